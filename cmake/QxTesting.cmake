@@ -1,0 +1,53 @@
+# Test helpers shared by every folder that adds tests.
+find_package(GTest REQUIRED)
+
+# qx_add_gtest(NAME <name> LABEL <unit|gui|e2e> SOURCES ... [LIBS ...] [NETNS])
+# NETNS tests run inside a private network namespace (root only; skipped otherwise).
+function(qx_add_gtest)
+    cmake_parse_arguments(T "NETNS" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    add_executable(${T_NAME} ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main ${T_LIBS})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
+    if(T_NETNS)
+        add_test(NAME ${T_NAME}
+                 COMMAND ${PROJECT_SOURCE_DIR}/scripts/qx-netns-run --emu $<TARGET_FILE:qx250vt-emu>
+                         -- $<TARGET_FILE:${T_NAME}>)
+        set_tests_properties(${T_NAME} PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+    else()
+        add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    endif()
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT})
+    if(T_LABEL STREQUAL "gui")
+        set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    endif()
+endfunction()
+
+# qx_add_fuzz(NAME <name> SOURCES ... [LIBS ...])
+# The target defines LLVMFuzzerTestOneInput. With QX_LIBFUZZER it is a libFuzzer binary run
+# for a few seconds; otherwise a plain driver replays the corpus plus seeded random mutations.
+function(qx_add_fuzz)
+    cmake_parse_arguments(F "" "NAME;SECONDS;RUNS" "SOURCES;LIBS" ${ARGN})
+    if(NOT F_SECONDS)
+        set(F_SECONDS 20)
+    endif()
+    if(NOT F_RUNS)
+        set(F_RUNS 200000)
+    endif()
+    set(corpus ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${F_NAME})
+    add_executable(${F_NAME} ${F_SOURCES})
+    target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+    if(QX_LIBFUZZER)
+        target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+        target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+        set(workdir ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}.corpus)
+        file(MAKE_DIRECTORY ${workdir})
+        add_test(NAME ${F_NAME}
+                 COMMAND ${F_NAME} -max_total_time=${F_SECONDS} -rss_limit_mb=2048 ${workdir} ${corpus})
+    else()
+        target_sources(${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/fuzz/standalone_main.cpp)
+        add_test(NAME ${F_NAME} COMMAND ${F_NAME} -runs=${F_RUNS} ${corpus})
+    endif()
+    set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 600)
+endfunction()
