@@ -1,0 +1,59 @@
+// The two per-port statistics records, shared between the receive thread (decoder) and GUI
+// timers (test panel, counter window).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "stats/decoder_inputs.h"
+#include "stats/host_clock.h"
+#include "stats/port_stat.h"
+
+namespace qx::stats {
+
+// Each record has its own short lock. A report is decoded under it, so a snapshot or a zeroing
+// falls wholly before or after a report, never inside one. Every holder only copies or computes
+// (a decode, a record copy): the receive thread waits at most about a microsecond.
+// Port numbers other than 1 and 2 read as a zero record and change nothing.
+class PortStatStore {
+public:
+    PortStatStore();
+    PortStatStore(const PortStatStore&) = delete;
+    PortStatStore& operator=(const PortStatStore&) = delete;
+
+    PortStat snapshot(int port) const;
+    void snapshot(int port, PortStat& out) const;
+
+    void zero(int port);
+    void zeroAll();
+
+    // Runs f(PortStat&) under the record's lock: for the test panel's own fields and its
+    // demo-mode values.
+    template <typename F> void modify(int port, F&& f) {
+        if (Slot* s = slot(port)) {
+            std::lock_guard<std::mutex> lock(s->m);
+            f(s->stat);
+        }
+    }
+
+    // DecodeCounterReport on the record of port, under its lock.
+    bool decode(int port, const uint8_t* frame, size_t length, const DecoderInputs& in,
+                const HostClock& clock, std::vector<std::string>& lines);
+
+private:
+    struct Slot {
+        mutable std::mutex m;
+        PortStat stat;
+    };
+    Slot* slot(int port) { return port == 1 || port == 2 ? &slots_[port - 1] : nullptr; }
+    const Slot* slot(int port) const {
+        return port == 1 || port == 2 ? &slots_[port - 1] : nullptr;
+    }
+
+    Slot slots_[2];
+};
+
+} // namespace qx::stats
