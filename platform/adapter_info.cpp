@@ -59,8 +59,8 @@ std::string interfaceAlias(const std::string& ifname) {
         alignas(nlmsghdr) char buf[16384];
         ssize_t n = recv(fd, buf, sizeof buf, 0);
         if (n > 0) {
-            for (auto* nh = reinterpret_cast<nlmsghdr*>(buf); NLMSG_OK(nh, static_cast<unsigned>(n));
-                 nh = NLMSG_NEXT(nh, n)) {
+            for (auto* nh = reinterpret_cast<nlmsghdr*>(buf);
+                 NLMSG_OK(nh, static_cast<unsigned>(n)); nh = NLMSG_NEXT(nh, n)) {
                 if (nh->nlmsg_type != RTM_NEWLINK)
                     continue;
                 auto* ifi = static_cast<ifinfomsg*>(NLMSG_DATA(nh));

@@ -19,6 +19,8 @@ inline uint64_t tickUs() {
         duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-inline int64_t calendarSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
+inline int64_t calendarSeconds() {
+    return static_cast<int64_t>(std::time(nullptr));
+}
 
 } // namespace qx::platform

@@ -51,7 +51,9 @@ int main(int argc, char** argv) {
     corpus.emplace_back();
 
     std::mt19937 rng(seed);
-    auto pick = [&](size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+    auto pick = [&](size_t n) {
+        return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(rng);
+    };
     for (long r = 0; r < runs; ++r) {
         std::vector<uint8_t> in = corpus[pick(corpus.size())];
         switch (pick(4)) {
@@ -71,7 +73,8 @@ int main(int argc, char** argv) {
             if (!corpus.empty()) {
                 const auto& other = corpus[pick(corpus.size())];
                 in.resize(pick(in.size() + 1));
-                in.insert(in.end(), other.begin(), other.begin() + static_cast<long>(pick(other.size() + 1)));
+                in.insert(in.end(), other.begin(),
+                          other.begin() + static_cast<long>(pick(other.size() + 1)));
             }
         }
         run(in);
