@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The sanitizer builds of CI: AddressSanitizer + UndefinedBehaviorSanitizer with clang (fuzz
+# targets under libFuzzer), and ThreadSanitizer; each runs the tests of the library, the
+# emulator and the program's core.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+jobs=$(nproc)
+
+common=(-G Ninja -DQX_WERROR=ON -DQX_BUILD_BENCH=OFF -DQX_BUILD_GUI=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan "${common[@]}" "-DQX_SANITIZE=address;undefined" -DQX_LIBFUZZER=ON >/dev/null
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== ThreadSanitizer"
+cmake -S . -B build-tsan "${common[@]}" -DQX_SANITIZE=thread >/dev/null
+cmake --build build-tsan -j "$jobs"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --test-dir build-tsan --output-on-failure -j "$jobs" -LE fuzz
