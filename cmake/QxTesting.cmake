@@ -12,7 +12,7 @@ function(qx_add_gtest)
     endif()
     if(T_NETNS)
         add_test(NAME ${T_NAME}
-                 COMMAND ${PROJECT_SOURCE_DIR}/scripts/qx-netns-run --emu $<TARGET_FILE:qx250vt-emu>
+                 COMMAND ${PROJECT_SOURCE_DIR}/scripts/qx-netns-run
                          -- $<TARGET_FILE:${T_NAME}>)
         set_tests_properties(${T_NAME} PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
     else()

@@ -1,0 +1,99 @@
+// Adapter detection against real interfaces of a private network namespace: the emulator's TAP
+// and further TAP interfaces whose aliases play other adapters.
+#include "e2e_env.h"
+
+#include <pcap/pcap.h>
+
+using namespace qx;
+
+namespace {
+
+class Detect : public ::testing::Test {
+protected:
+    static inline std::unique_ptr<emu::Emulator> emulator;
+    static void SetUpTestSuite() { emulator = e2e::startEmulator(); }
+    static void TearDownTestSuite() { emulator.reset(); }
+    void TearDown() override {
+        e2e::sh("ip link del d1; ip link del d2; true");
+        e2e::sh("ip link set dev qx0 alias 'QX-250VT Ethernet Adapter'");
+    }
+    static std::vector<std::string> pcapOrder() {
+        std::vector<std::string> names;
+        pcap_if_t* all = nullptr;
+        char err[PCAP_ERRBUF_SIZE];
+        if (pcap_findalldevs(&all, err) == 0) {
+            for (auto* d = all; d; d = d->next)
+                names.push_back(d->name);
+            pcap_freealldevs(all);
+        }
+        return names;
+    }
+};
+
+} // namespace
+
+TEST_F(Detect, FindsTheEmulatorByItsAlias) {
+    ASSERT_TRUE(emulator);
+    char desc[1024];
+    ASSERT_EQ(Torvo_SYS_DetectTorvoDevice(desc), 1);
+    EXPECT_STREQ(desc, "QX-250VT Ethernet Adapter");
+}
+
+TEST_F(Detect, DescriptionPrefixRules) {
+    ASSERT_TRUE(emulator);
+    struct Case {
+        const char* alias;
+        bool found;
+    } cases[] = {
+        {"QX-250VT Ethernet Adap", true},
+        {"QX-250VT Ethernet Adapter (port 2)", true},
+        {"QX-250VT Ethernet Ada", false},
+        {"USB2.0 to Gigabit Ethernet Adapter", true},
+        {"USB2.0 to Gigabit Ethernet Adapte", false},
+        {"usb2.0 to gigabit ethernet adapter", false},
+    };
+    for (const auto& c : cases) {
+        e2e::sh(std::string("ip link set dev qx0 alias '") + c.alias + "'");
+        char desc[1024];
+        EXPECT_EQ(Torvo_SYS_DetectTorvoDevice(desc), c.found ? 1 : 0) << c.alias;
+        EXPECT_STREQ(desc, c.found ? c.alias : "NULL Description");
+        // Without a selected adapter nothing can connect.
+        if (!c.found) {
+            EXPECT_EQ(Torvo_SYS_ConnectToTorvoDevice(), 0);
+        }
+    }
+}
+
+TEST_F(Detect, LowerEnumerationIndexWins) {
+    ASSERT_TRUE(emulator);
+    e2e::sh("ip tuntap add dev d1 mode tap && ip link set d1 up");
+    e2e::sh("ip tuntap add dev d2 mode tap && ip link set d2 up");
+    e2e::sh("ip link set dev d1 alias 'USB2.0 to Gigabit Ethernet Adapter #1'");
+    e2e::sh("ip link set dev d2 alias 'QX-250VT Ethernet Adapter #2'");
+    const auto order = pcapOrder();
+    const char* expected = nullptr;
+    for (const auto& n : order) {
+        if (n == "qx0")
+            expected = "QX-250VT Ethernet Adapter";
+        else if (n == "d1")
+            expected = "USB2.0 to Gigabit Ethernet Adapter #1";
+        else if (n == "d2")
+            expected = "QX-250VT Ethernet Adapter #2";
+        if (expected)
+            break;
+    }
+    ASSERT_NE(expected, nullptr);
+    char desc[1024];
+    ASSERT_EQ(Torvo_SYS_DetectTorvoDevice(desc), 1);
+    EXPECT_STREQ(desc, expected);
+}
+
+TEST_F(Detect, LongAliasIsCutToTheTableSlot) {
+    ASSERT_TRUE(emulator);
+    // The kernel keeps aliases up to 255 bytes; the table slot takes 1023 and a terminator.
+    const std::string alias = "QX-250VT Ethernet Adapter " + std::string(200, 'x');
+    e2e::sh("ip link set dev qx0 alias '" + alias + "'");
+    char desc[1024];
+    ASSERT_EQ(Torvo_SYS_DetectTorvoDevice(desc), 1);
+    EXPECT_EQ(std::string(desc), alias);
+}

@@ -1,0 +1,89 @@
+// Shared set-up of the library's end-to-end tests: an emulator on a TAP interface inside the
+// private network namespace the test runs in, and a recording report callback.
+#pragma once
+
+#include "api/qx250vtapi.h"
+#include "emulator/emulator.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qx::e2e {
+
+struct Report {
+    std::vector<uint8_t> frame;
+    uint32_t seconds = 0;
+    uint32_t micros = 0;
+    std::thread::id thread;
+    uint16_t code() const { return frame.size() >= 16 ? (frame[14] << 8) | frame[15] : 0; }
+    uint16_t etherType() const { return frame.size() >= 14 ? (frame[12] << 8) | frame[13] : 0; }
+};
+
+// Everything the library hands to the callback, in order.
+class Reports {
+public:
+    static Reports& instance() {
+        static Reports r;
+        return r;
+    }
+    static void callback(const uint8_t* f, uint32_t len, uint32_t s, uint32_t us) {
+        auto& r = instance();
+        std::lock_guard<std::mutex> l(r.m_);
+        r.list_.push_back({std::vector<uint8_t>(f, f + len), s, us, std::this_thread::get_id()});
+        r.cv_.notify_all();
+    }
+    void clear() {
+        std::lock_guard<std::mutex> l(m_);
+        list_.clear();
+    }
+    std::vector<Report> all() {
+        std::lock_guard<std::mutex> l(m_);
+        return list_;
+    }
+    // Waits until a report matching pred arrived; returns it.
+    template <typename Pred>
+    std::optional<Report> waitFor(Pred pred,
+                                  std::chrono::milliseconds timeout = std::chrono::seconds(3)) {
+        std::unique_lock<std::mutex> l(m_);
+        std::optional<Report> found;
+        cv_.wait_for(l, timeout, [&] {
+            for (const auto& r : list_)
+                if (pred(r)) {
+                    found = r;
+                    return true;
+                }
+            return false;
+        });
+        return found;
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<Report> list_;
+};
+
+inline std::unique_ptr<emu::Emulator> startEmulator(emu::Options opts = {}) {
+    auto e = std::make_unique<emu::Emulator>(opts);
+    std::string err;
+    if (!e->start(&err)) {
+        ADD_FAILURE() << "emulator: " << err;
+        return nullptr;
+    }
+    return e;
+}
+
+inline void sh(const std::string& cmd) {
+    const int rc = std::system((cmd + " >/dev/null 2>&1").c_str());
+    ASSERT_EQ(rc, 0) << cmd;
+}
+
+} // namespace qx::e2e

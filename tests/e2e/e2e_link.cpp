@@ -1,0 +1,210 @@
+// The library's link against the emulator over a TAP interface: connect, mode commands as the
+// emulator decoded them, lost acknowledgements, reports and uploads, hostile frames.
+#include "e2e_env.h"
+
+#include <pcap/pcap.h>
+
+using namespace qx;
+using Clock = std::chrono::steady_clock;
+using e2e::Report;
+using e2e::Reports;
+
+namespace {
+
+std::unique_ptr<emu::Emulator> gEmu;
+
+std::vector<uint8_t> controlFrame(uint16_t etherType, uint16_t code, size_t len) {
+    std::vector<uint8_t> f(len);
+    std::fill(f.begin(), f.begin() + 6, 0xFF);
+    f[12] = etherType >> 8;
+    f[13] = etherType & 0xFF;
+    f[14] = code >> 8;
+    f[15] = code & 0xFF;
+    return f;
+}
+
+size_t countReceived(uint16_t code) {
+    size_t n = 0;
+    for (const auto& r : gEmu->received())
+        n += r.code == code;
+    return n;
+}
+
+// Suite order matters: the library is one process-wide instance, connected once.
+class Link : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        gEmu = e2e::startEmulator();
+        ASSERT_TRUE(gEmu);
+        char desc[1024];
+        ASSERT_EQ(Torvo_SYS_DetectTorvoDevice(desc), 1);
+        ASSERT_EQ(Torvo_SYS_ConnectToTorvoDevice(), 1);
+    }
+    static void TearDownTestSuite() { gEmu.reset(); }
+};
+
+} // namespace
+
+TEST_F(Link, A_ConnectSendsTheModeCommandAndReportsBeforeInitGoNowhere) {
+    ASSERT_TRUE(gEmu->waitReceived(1, std::chrono::seconds(2)));
+    const auto first = gEmu->received().at(0);
+    EXPECT_EQ(first.code, 0x8018);
+    ASSERT_GE(first.bytes.size(), 60u);
+    EXPECT_EQ(first.bytes[16], 0x03); // mode 1, both ports enabled
+    EXPECT_EQ(first.bytes[17], 0x00);
+    const auto mode = gEmu->mode();
+    EXPECT_EQ(mode.mode, 1);
+    EXPECT_TRUE(mode.port1Enabled && mode.port2Enabled);
+
+    // A counter report before Init reaches no one; after Init the next one does.
+    auto report = controlFrame(0xFFAC, 0x2010, 1200);
+    report[100] = 1;
+    ASSERT_TRUE(gEmu->sendToHost(report.data(), report.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Torvo_SYS_Init(&Reports::callback);
+    report[100] = 2;
+    ASSERT_TRUE(gEmu->sendToHost(report.data(), report.size()));
+    auto got = Reports::instance().waitFor([](const Report& r) { return r.code() == 0x2010; });
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->frame, report);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(Reports::instance().all().size(), 1u);
+}
+
+TEST_F(Link, B_ModeCommandsAsTheTesterDecodedThem) {
+    struct Case {
+        const char* name;
+        uint16_t (*call)();
+        int mode;
+        uint8_t b16, b17;
+    } cases[] = {
+        {"PG", [] { return Torvo_SYS_ChangeToPGMode(); }, 2, 0x83, 0x00},
+        {"FN 2", [] { return Torvo_SYS_ChangeToFNMode(2); }, 1, 0x03, 0xC0},
+        {"PL keeps FN", [] { return Torvo_SYS_ChangeToPLMode(); }, 3, 0x43, 0xC0},
+        {"FN 0x10002", [] { return Torvo_SYS_ChangeToFNMode(0x10002); }, 1, 0x03, 0x80},
+        {"TAP", [] { return Torvo_SYS_ChangeToTAPMode(); }, 1, 0x03, 0x00},
+        {"PG again", [] { return Torvo_SYS_ChangeToPGMode(); }, 2, 0x83, 0x00},
+    };
+    for (const auto& c : cases) {
+        gEmu->clearReceived();
+        EXPECT_EQ(c.call(), 1) << c.name;
+        ASSERT_TRUE(gEmu->waitReceived(1, std::chrono::seconds(1))) << c.name;
+        const auto frames = gEmu->received();
+        ASSERT_EQ(frames.size(), 1u) << c.name;
+        EXPECT_EQ(frames[0].code, 0x8018);
+        EXPECT_EQ(frames[0].bytes[16], c.b16) << c.name;
+        EXPECT_EQ(frames[0].bytes[17], c.b17) << c.name;
+        EXPECT_EQ(gEmu->mode().mode, c.mode) << c.name;
+    }
+}
+
+TEST_F(Link, C_LostAcknowledgementStillSucceedsByTheSecondsEnd) {
+    emu::Faults f;
+    f.dropNextAcks = 1;
+    gEmu->setFaults(f);
+    const auto before = std::chrono::system_clock::now();
+    EXPECT_EQ(Torvo_SYS_ChangeToPGMode(), 1);
+    const auto after = std::chrono::system_clock::now();
+    EXPECT_LE(after - before, std::chrono::milliseconds(1100));
+    EXPECT_LE(std::chrono::floor<std::chrono::seconds>(after),
+              std::chrono::floor<std::chrono::seconds>(before) + std::chrono::seconds(1));
+    gEmu->setFaults({});
+    // The next command is answered again and does not wait for the second to end.
+    const auto t0 = Clock::now();
+    EXPECT_EQ(Torvo_SYS_ChangeToPGMode(), 1);
+    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(500));
+}
+
+TEST_F(Link, D_BoardAndLinkStatus) {
+    Reports::instance().clear();
+    EXPECT_EQ(Torvo_LC_GetBoardStatus(), 1);
+    auto board = Reports::instance().waitFor([](const Report& r) { return r.code() == 0x6080; });
+    ASSERT_TRUE(board);
+    ASSERT_GE(board->frame.size(), 24u);
+    EXPECT_EQ((board->frame[20] << 8) | board->frame[21], 42);
+    EXPECT_EQ(board->frame[22], 1);
+    EXPECT_EQ(board->frame[23], 2);
+
+    for (uint32_t port : {1u, 2u}) {
+        Reports::instance().clear();
+        EXPECT_EQ(Torvo_LC_GetLinkStatus(port), 1);
+        const uint16_t code = port == 1 ? 0x0400 : 0x0410;
+        auto media = Reports::instance().waitFor([&](const Report& r) { return r.code() == code; });
+        ASSERT_TRUE(media);
+        ASSERT_EQ(media->frame.size(), 18u);
+        EXPECT_EQ(media->frame[17], 7) << "port " << port; // 100 Mb/s full, negotiated
+        EXPECT_EQ(media->thread, std::this_thread::get_id());
+        // The four PHY reads also came up as replies, register number cleaned.
+        size_t replies = 0;
+        for (const auto& r : Reports::instance().all())
+            replies += r.code() == (port == 1 ? 0x6024 : 0x6124);
+        EXPECT_EQ(replies, 4u);
+    }
+}
+
+TEST_F(Link, E_LinkChangeBecomesAMediaReportFromTheReceiveThread) {
+    Reports::instance().clear();
+    gEmu->setLinkPartner(2, true, emu::ability::k10Full | emu::ability::kSelector8023);
+    auto media = Reports::instance().waitFor([](const Report& r) {
+        return r.code() == 0x0410 && r.frame.size() == 18 && r.frame[17] == 5;
+    });
+    ASSERT_TRUE(media);
+    EXPECT_NE(media->thread, std::this_thread::get_id());
+    Reports::instance().clear();
+    gEmu->setLinkPartner(2, false);
+    EXPECT_TRUE(Reports::instance().waitFor([](const Report& r) {
+        return r.code() == 0x0410 && r.frame.size() == 18 && r.frame[17] == 255;
+    }));
+    gEmu->setLinkPartner(2, true);
+    EXPECT_TRUE(Reports::instance().waitFor([](const Report& r) {
+        return r.code() == 0x0410 && r.frame.size() == 18 && r.frame[17] == 7;
+    }));
+}
+
+TEST_F(Link, F_TwoPartUploadIsJoinedAndEveryPartAcknowledged) {
+    Reports::instance().clear();
+    gEmu->clearReceived();
+    std::vector<uint8_t> captured(1000);
+    for (size_t i = 0; i < captured.size(); ++i)
+        captured[i] = static_cast<uint8_t>(i * 13 + 5);
+    auto first = controlFrame(0xFFAD, 0x0100, 784);
+    first[20] = 0, first[21] = 0, first[22] = 1000 >> 8, first[23] = 1000 & 0xFF;
+    std::copy(captured.begin(), captured.begin() + 756, first.begin() + 28);
+    auto cont = controlFrame(0xFFAC, 0x0100, 260);
+    std::copy(captured.begin() + 756, captured.end(), cont.begin() + 16);
+    ASSERT_TRUE(gEmu->sendToHost(first.data(), first.size()));
+    ASSERT_TRUE(gEmu->waitReceived(1, std::chrono::seconds(1)));
+    ASSERT_TRUE(gEmu->sendToHost(cont.data(), cont.size()));
+    auto joined = Reports::instance().waitFor([](const Report& r) { return r.code() == 0x0100; });
+    ASSERT_TRUE(joined);
+    ASSERT_EQ(joined->frame.size(), 1028u);
+    EXPECT_EQ(joined->etherType(), 0xFFAC);
+    EXPECT_TRUE(std::equal(captured.begin(), captured.end(), joined->frame.begin() + 28));
+    ASSERT_TRUE(gEmu->waitReceived(2, std::chrono::seconds(1)));
+    EXPECT_EQ(countReceived(0x811F), 2u);
+    EXPECT_EQ(Reports::instance().all().size(), 1u);
+}
+
+TEST_F(Link, G_HostileFramesChangeNothing) {
+    // Foreign, truncated and garbage frames, and control frames of unknown codes, while capture
+    // is off: nothing reaches the callback and commands keep working.
+    Reports::instance().clear();
+    gEmu->injectForeign(200);
+    gEmu->injectTruncated(200);
+    gEmu->injectGarbage(200);
+    for (uint16_t code : {0x1234, 0x8001, 0x0400, 0x2003}) {
+        auto f = controlFrame(0xFFAC, code, 60);
+        gEmu->sendToHost(f.data(), f.size());
+    }
+    auto huge = controlFrame(0xFFAC, 0x2010, 1514);
+    gEmu->sendToHost(huge.data(), huge.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (const auto& r : Reports::instance().all())
+        EXPECT_TRUE(r.code() == 0x2010 || r.code() == 0x2001 || r.code() == 0x6080 ||
+                    (r.code() & 0xFEFF) == 0x0000 || (r.code() & 0xFEFF) == 0x6024 ||
+                    r.code() == 0x2110 || r.code() == 0x2101)
+            << std::hex << r.code();
+    const auto t0 = Clock::now();
+    EXPECT_EQ(Torvo_SYS_ChangeToPGMode(), 1);
+    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(500));
+}
