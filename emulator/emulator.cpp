@@ -427,9 +427,9 @@ size_t Emulator::inject(Inject kind, size_t count) {
                 putBe16(f + 14, static_cast<uint16_t>(0x9000 + rng_() % 0x7000));
             }
         }
+        injected_.fetch_add(1, std::memory_order_relaxed);
         if (sendFrame(f, len))
             ++sent;
-        injected_.fetch_add(1, std::memory_order_relaxed);
     }
     return sent;
 }
