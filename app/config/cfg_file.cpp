@@ -81,27 +81,19 @@ std::optional<Key> findKey(std::string_view key) {
     return std::nullopt;
 }
 
-bool isHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int hexValue(char c) {
-    if (c <= '9')
-        return c - '0';
-    return (c | 0x20) - 'a' + 10;
-}
-
-// Twelve hexadecimal digits, octet 0 first; characters after the twelfth are ignored.
+// Twelve hexadecimal digits, octet 0 first, each pair converted as "0x" plus the pair;
+// characters after the twelfth are ignored.
 std::optional<std::array<uint8_t, kMacLength>> parseMac(std::string_view value) {
     if (value.size() < 2 * kMacLength)
         return std::nullopt;
     std::array<uint8_t, kMacLength> mac{};
     for (int i = 0; i < kMacLength; ++i) {
-        const char hi = value[2 * i];
-        const char lo = value[2 * i + 1];
-        if (!isHexDigit(hi) || !isHexDigit(lo))
+        const std::string pair(value.substr(2 * i, 2));
+        // A sign or blank after "0x" does not convert, so this accepts exactly two hex digits.
+        const std::optional<int32_t> octet = StrToInt("0x" + pair);
+        if (!octet)
             return std::nullopt;
-        mac[i] = static_cast<uint8_t>(hexValue(hi) * 16 + hexValue(lo));
+        mac[i] = static_cast<uint8_t>(*octet);
     }
     return mac;
 }
