@@ -204,8 +204,15 @@ uint16_t Link::init(ReportCallback callback) {
     for (auto& s : slots_)
         s.disarm();
     slotsReady_.store(true, std::memory_order_release);
-    for (unsigned p = 1; p <= 2; ++p)
+    for (unsigned p = 1; p <= 2; ++p) {
         port(p).reset();
+        PortSettings& st = settings(p);
+        st.streamCounter.Enable = 0;
+        st.capture.Port = p;
+        st.flowControl.Port = static_cast<uint8_t>(p);
+        st.streamCounter.Port = static_cast<uint16_t>(p);
+        st.bertPort = p;
+    }
     return 1;
 }
 
@@ -261,14 +268,17 @@ bool Link::sendAndWait(const uint8_t* frame, size_t len, unsigned port, uint16_t
     return true;
 }
 
-bool Link::waitForCode(unsigned port, uint16_t code, std::chrono::milliseconds limit) {
-    if (!slotsReady_.load(std::memory_order_acquire))
-        return false;
-    ReplySlot& slot = slots_[port == 1 ? 0 : 1];
-    slot.arm(code);
-    const bool got = slot.wait(Clock::now() + limit, messagePump(), code);
-    slot.disarm();
+bool Link::waitReportLatch(uint16_t code, std::chrono::milliseconds limit) {
+    const bool got = reportLatch_.wait(Clock::now() + limit, messagePump(), code);
+    reportLatch_.disarm();
     return got;
+}
+
+void Link::showMessage(const char* text, const char* caption) {
+    if (MessageBoxHook hook = messageBox_.load(std::memory_order_acquire))
+        hook(text, caption);
+    else
+        std::fprintf(stderr, "%s: %s\n", caption, text);
 }
 
 void Link::delay(unsigned milliseconds) {
@@ -336,6 +346,10 @@ void Link::resetForTest() {
     for (auto& s : slots_)
         s.disarm();
     mode_ = {};
+    reportLatch_.disarm();
+    messageBox_.store(nullptr);
+    for (auto& st : settings_)
+        st = {};
     for (auto& p : ports_) {
         p.captureOn.store(0);
         for (auto& r : p.phy)
@@ -350,6 +364,7 @@ void Link::resetForTest() {
 void Link::wakeSlots(uint16_t code) {
     for (auto& s : slots_)
         s.offer(code);
+    reportLatch_.offer(code);
 }
 
 void Link::passUp(const uint8_t* frame, size_t len, uint32_t seconds, uint32_t micros) {

@@ -54,6 +54,16 @@ public:
     virtual bool send(const uint8_t* frame, size_t len) = 0;
 };
 
+// What a port's commands remember so that one command can resend another's settings. Used on
+// the caller's thread only.
+struct PortSettings {
+    FlowControlArgs flowControl{};
+    StreamCounterArgs streamCounter{};
+    RxCaptureConfig capture{};
+    uint32_t bertPort = 0;
+    uint32_t bertEnable = 0;
+};
+
 class Link final : public proto::DispatchSink {
 public:
     static Link& instance();
@@ -70,8 +80,6 @@ public:
     // Internal operations used by the commands.
     bool sendFrame(const uint8_t* frame, size_t len);
     bool sendAndWait(const uint8_t* frame, size_t len, unsigned port, uint16_t expected);
-    // Waits for a code that no command answers (e.g. a report) on the port's slot.
-    bool waitForCode(unsigned port, uint16_t code, std::chrono::milliseconds limit);
     void delay(unsigned milliseconds);
     bool sendModeCommand();
 
@@ -79,6 +87,15 @@ public:
     void setState(int s) { state_.store(s, std::memory_order_release); }
     proto::ModeRecord& modeRecord() { return mode_; }
     proto::PortRxState& port(unsigned p) { return ports_[p == 1 ? 0 : 1]; }
+    PortSettings& settings(unsigned p) { return settings_[p == 1 ? 0 : 1]; }
+
+    // A report that ends a long operation (FPGA configured) can come at any time after the
+    // frame that prompts it: arm the latch before sending that frame, then wait on it.
+    void armReportLatch(uint16_t code) { reportLatch_.arm(code); }
+    bool waitReportLatch(uint16_t code, std::chrono::milliseconds limit);
+
+    void setMessageBox(MessageBoxHook hook) { messageBox_.store(hook, std::memory_order_release); }
+    void showMessage(const char* text, const char* caption);
 
     // Tests swap the transport and feed frames as the receive thread would.
     void setTransportForTest(Transport* t) { testTransport_ = t; }
@@ -117,6 +134,9 @@ private:
     std::atomic<MessagePump> pump_{nullptr};
     std::atomic<bool> slotsReady_{false};
     ReplySlot slots_[2];
+    ReplySlot reportLatch_;
+    std::atomic<MessageBoxHook> messageBox_{nullptr};
+    PortSettings settings_[2];
     proto::ModeRecord mode_{};
     proto::PortRxState ports_[2];
     uint8_t rxBuffer_[proto::kRxBufferLen] = {};
