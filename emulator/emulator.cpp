@@ -80,6 +80,7 @@ bool Emulator::start(std::string* err) {
         recording_ = true;
     }
     wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    pending_.clear();
     stop_ = false;
     running_ = true;
     thread_ = std::thread(&Emulator::run, this);

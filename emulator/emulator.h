@@ -1,7 +1,8 @@
 // qx::emu::Emulator: the tester emulator as an object. It owns a wire (a TAP interface it creates,
 // an interface it attaches to, or any FrameIo), runs its own thread that answers the host's
 // commands, and lets a test watch what it was sent, change the link partner, send frames to the
-// host and switch faults on and off. Every public member is thread-safe.
+// host and switch faults on and off. Every public member is thread-safe, except that calls that
+// send (sendToHost, setLinkPartner, inject*) must not overlap stop(), which closes the wire.
 //
 //   qx::emu::Options o;                 // TAP "qx0", alias "QX-250VT Ethernet Adapter"
 //   qx::emu::Emulator emu(o);
