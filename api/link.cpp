@@ -236,6 +236,16 @@ void Link::stopReceiver() {
     }
 }
 
+bool Link::captureStats(uint64_t& received, uint64_t& dropped) {
+    std::lock_guard<std::mutex> lock(sendMutex_);
+    pcap_stat st{};
+    if (capture_ == nullptr || pcap_stats(capture_, &st) != 0)
+        return false;
+    received = st.ps_recv;
+    dropped = st.ps_drop;
+    return true;
+}
+
 void Link::terminate() {
     stop_.store(true);
     delay(2000);

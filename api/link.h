@@ -97,6 +97,9 @@ public:
     void setMessageBox(MessageBoxHook hook) { messageBox_.store(hook, std::memory_order_release); }
     void showMessage(const char* text, const char* caption);
 
+    // Frames the capture saw and the ones its ring dropped (benchmarks); false when not open.
+    bool captureStats(uint64_t& received, uint64_t& dropped);
+
     // Tests swap the transport and feed frames as the receive thread would.
     void setTransportForTest(Transport* t) { testTransport_ = t; }
     proto::RxOutcome receiveForTest(const uint8_t* frame, size_t len, uint32_t sec, uint32_t usec);

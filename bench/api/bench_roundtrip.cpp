@@ -27,12 +27,37 @@ int main(int argc, char** argv) {
         Torvo_SYS_ChangeToPGMode();
         us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     }
-    std::sort(us.begin(), us.end());
-    auto pct = [&](double p) {
-        return us[static_cast<size_t>(p * static_cast<double>(us.size() - 1))];
+    auto report = [](const char* what, std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        auto pct = [&](double p) {
+            return v[static_cast<size_t>(p * static_cast<double>(v.size() - 1))];
+        };
+        std::printf("%s over %zu calls: p50 %.1f us, p90 %.1f us, p99 %.1f us, max %.1f us\n", what,
+                    v.size(), pct(0.50), pct(0.90), pct(0.99), v.back());
     };
-    std::printf("command round trip over %d commands: p50 %.1f us, p90 %.1f us, p99 %.1f us, "
-                "max %.1f us\n",
-                count, pct(0.50), pct(0.90), pct(0.99), us.back());
+    report("command round trip (send and wait)", us);
+
+    // Loading a 1518-byte template: a header frame and two data frames, each acknowledged.
+    TxPktTemplate t{};
+    t.Port = 1;
+    t.TemplateNo = 1;
+    t.LastTemplate = 1;
+    t.Length = 1518;
+    t.FrameGap = 96;
+    t.Flags = 0xA0;
+    t.TrailerEnable = 1;
+    t.StreamId = 1;
+    t.HeaderValue = 16;
+    t.MaskBits = 10;
+    std::vector<double> fill;
+    for (int i = 0; i < 200; ++i) {
+        const auto t0 = Clock::now();
+        if (Torvo_LC_FillTxPkt(t) != 1) {
+            std::fprintf(stderr, "bench_roundtrip: FillTxPkt failed\n");
+            return 3;
+        }
+        fill.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    report("Torvo_LC_FillTxPkt of a 1518-byte template", fill);
     return 0;
 }

@@ -1,0 +1,68 @@
+// Capture under a flood: with Rx capture on, the emulator sends 60-byte frames of a foreign
+// EtherType at 100 Mb/s line rate (148,810 frames/s) for some seconds; prints how many reached
+// the report callback and how many the capture ring dropped. Run it in a private namespace:
+//   scripts/qx-netns-run -- build/bench/api/bench_capture_flood [seconds]
+#include "api/link.h"
+#include "api/qx250vtapi.h"
+#include "emulator/emulator.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+std::atomic<uint64_t> gForeign{0};
+void onReport(const uint8_t* f, uint32_t len, uint32_t, uint32_t) {
+    if (len >= 14 && !(f[12] == 0xFF && (f[13] == 0xAC || f[13] == 0xAD)))
+        gForeign.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    constexpr double kRate = 148810.0; // 64 bytes + 8 preamble + 12 gap = 672 bit times
+    qx::emu::Emulator emu;
+    std::string err;
+    if (!emu.start(&err)) {
+        std::fprintf(stderr, "bench_capture_flood: emulator: %s\n", err.c_str());
+        return 2;
+    }
+    char desc[1024];
+    if (!Torvo_SYS_DetectTorvoDevice(desc) || !Torvo_SYS_ConnectToTorvoDevice()) {
+        std::fprintf(stderr, "bench_capture_flood: no tester\n");
+        return 2;
+    }
+    Torvo_SYS_Init(onReport);
+    Torvo_LC_StartRxCapture(1);
+
+    uint8_t frame[60] = {0x02, 0, 0, 0, 0, 1, 0x02, 0, 0, 0, 0, 2, 0x08, 0x00};
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    uint64_t sent = 0, failed = 0;
+    for (;;) {
+        const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (elapsed >= seconds)
+            break;
+        const auto due = static_cast<uint64_t>(elapsed * kRate);
+        while (sent < due) {
+            frame[20] = static_cast<uint8_t>(sent);
+            if (!emu.sendToHost(frame, sizeof frame))
+                ++failed;
+            ++sent;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // let the receive thread drain
+    uint64_t seen = 0, dropped = 0;
+    qx::api::Link::instance().captureStats(seen, dropped);
+    std::printf("capture flood: %llu frames sent in %.2f s (%.0f frames/s, %llu send errors); "
+                "%llu reached the callback; capture saw %llu, ring dropped %llu\n",
+                static_cast<unsigned long long>(sent), took, static_cast<double>(sent) / took,
+                static_cast<unsigned long long>(failed),
+                static_cast<unsigned long long>(gForeign.load()),
+                static_cast<unsigned long long>(seen), static_cast<unsigned long long>(dropped));
+    return 0;
+}
