@@ -5,6 +5,7 @@
 #include "api/proto/frame.h"
 #include "api/proto/media_code.h"
 #include "platform/adapter_info.h"
+#include "platform/ticks.h"
 
 #include <pcap/pcap.h>
 #include <poll.h>
@@ -384,7 +385,7 @@ void Link::passUp(const uint8_t* frame, size_t len, uint32_t seconds, uint32_t m
 
 void Link::deliverMediaReport(unsigned port, uint16_t mediaCode) {
     const auto f = proto::mediaReport(port, mediaCode);
-    passUp(f.data(), f.size(), static_cast<uint32_t>(std::time(nullptr)), 0);
+    passUp(f.data(), f.size(), static_cast<uint32_t>(platform::calendarSeconds()), 0);
 }
 
 void Link::sendUploadAck(unsigned port) {

@@ -1,4 +1,4 @@
-// Monotonic milliseconds and calendar seconds, the two clocks the waits are measured with.
+// Monotonic and calendar clocks.
 #pragma once
 
 #include <chrono>

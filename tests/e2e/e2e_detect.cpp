@@ -97,3 +97,23 @@ TEST_F(Detect, LongAliasIsCutToTheTableSlot) {
     ASSERT_EQ(Torvo_SYS_DetectTorvoDevice(desc), 1);
     EXPECT_EQ(std::string(desc), alias);
 }
+
+TEST_F(Detect, OnlyTheFirstTwentyAdaptersAreLookedAt) {
+    ASSERT_TRUE(emulator);
+    for (int i = 0; i < 24; ++i)
+        e2e::sh("ip tuntap add dev t" + std::to_string(100 + i) + " mode tap");
+    e2e::sh("ip link set dev qx0 alias 'not the tester'");
+    const auto order = pcapOrder();
+    // The tester's name on the 20th and then on the 21st adapter of the enumeration.
+    for (size_t index : {size_t{19}, size_t{20}}) {
+        ASSERT_GT(order.size(), index);
+        for (const auto& n : order)
+            if (n != "lo" && n != "any")
+                std::system(("ip link set dev " + n + " alias 'other' 2>/dev/null").c_str());
+        e2e::sh("ip link set dev " + order[index] + " alias 'QX-250VT Ethernet Adapter'");
+        char desc[1024];
+        EXPECT_EQ(Torvo_SYS_DetectTorvoDevice(desc), index < 20 ? 1 : 0) << index;
+    }
+    for (int i = 0; i < 24; ++i)
+        std::system(("ip link del t" + std::to_string(100 + i) + " 2>/dev/null").c_str());
+}

@@ -3,6 +3,7 @@
 #include "e2e_env.h"
 
 #include <pcap/pcap.h>
+#include <sys/wait.h>
 
 using namespace qx;
 using Clock = std::chrono::steady_clock;
@@ -207,4 +208,13 @@ TEST_F(Link, G_HostileFramesChangeNothing) {
     const auto t0 = Clock::now();
     EXPECT_EQ(Torvo_SYS_ChangeToPGMode(), 1);
     EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(500));
+}
+
+TEST_F(Link, H_TerminateEndsTheProcessWithStatusOne) {
+    gEmu->clearReceived();
+    const int rc = std::system(QX_TERMINATE_CHILD);
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 1);
+    // Its connect and its change to TAP mode reached the tester.
+    EXPECT_EQ(countReceived(0x8018), 2u);
 }
