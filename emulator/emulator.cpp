@@ -34,6 +34,12 @@ CoreOptions coreOptions(const Options& o) {
     return c;
 }
 
+sim::SimOptions simOptions(const Options& o) {
+    sim::SimOptions s = o.sim;
+    s.seed = o.seed;
+    return s;
+}
+
 bool laterDue(const auto& a, const auto& b) {
     return a.due != b.due ? a.due > b.due : a.seq > b.seq;
 }
@@ -49,7 +55,8 @@ inline void cpuRelax() {
 Emulator::Emulator(Options opts) : Emulator(std::move(opts), nullptr) {}
 
 Emulator::Emulator(Options opts, std::unique_ptr<FrameIo> io)
-    : opts_(std::move(opts)), io_(std::move(io)), core_(coreOptions(opts_)), rng_(opts_.seed) {
+    : opts_(std::move(opts)), io_(std::move(io)), tester_(coreOptions(opts_), simOptions(opts_)),
+      rng_(opts_.seed) {
     setFaults(opts_.faults);
     pending_.reserve(kPendingMax);
     rxBuf_.resize(kRxBufLen);
@@ -81,6 +88,12 @@ bool Emulator::start(std::string* err) {
     }
     wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     pending_.clear();
+    {
+        // Simulated time goes on from where it stood, now following the clock.
+        std::lock_guard lock(mu_);
+        realBase_ = Clock::now();
+        simBase_ = tester_.now();
+    }
     stop_ = false;
     running_ = true;
     thread_ = std::thread(&Emulator::run, this);
@@ -132,6 +145,8 @@ void Emulator::run() {
         }
         auto now = Clock::now();
         runDue(now);
+        if (!opts_.manualTime && now >= simWake())
+            runSim(now);
         for (int k = 0; k < kInjectKinds; ++k) {
             const uint32_t every = injectEveryMs_[k].load(std::memory_order_relaxed);
             if (every != lastEvery[k]) {
@@ -154,6 +169,8 @@ void Emulator::run() {
         Clock::time_point until = now + std::chrono::seconds(1);
         if (!pending_.empty())
             until = std::min(until, pending_.front().due);
+        if (!opts_.manualTime)
+            until = std::min(until, simWake());
         for (int k = 0; k < kInjectKinds; ++k)
             if (lastEvery[k])
                 until = std::min(until, nextInject[k]);
@@ -168,6 +185,52 @@ void Emulator::run() {
     }
 }
 
+uint64_t Emulator::simNowLocked(Clock::time_point real) const {
+    if (opts_.manualTime || !running_.load(std::memory_order_relaxed))
+        return tester_.now();
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(real - realBase_).count();
+    if (ns <= 0)
+        return simBase_;
+    return simBase_ + static_cast<uint64_t>(static_cast<double>(ns) * opts_.timeScale);
+}
+
+Clock::time_point Emulator::simWake() {
+    uint64_t next;
+    {
+        std::lock_guard lock(mu_);
+        next = tester_.nextEvent();
+    }
+    if (next == sim::kNever)
+        return Clock::time_point::max();
+    Clock::time_point at = realBase_;
+    if (next > simBase_) {
+        const double ns = static_cast<double>(next - simBase_) / opts_.timeScale;
+        // Anything further than a day is as good as never; it is looked at again each second.
+        if (ns > 86400e9)
+            return Clock::time_point::max();
+        at += std::chrono::nanoseconds(static_cast<int64_t>(ns) + 1);
+    }
+    // Frames follow each other every few microseconds: simulate them in batches.
+    return std::max(at, lastSim_ + std::chrono::microseconds(opts_.simQuantumUs));
+}
+
+void Emulator::runSim(Clock::time_point real) {
+    {
+        std::lock_guard lock(mu_);
+        tester_.advanceTo(simNowLocked(real), simOut_);
+    }
+    lastSim_ = real;
+    sendSimOutput(simOut_);
+}
+
+void Emulator::sendSimOutput(sim::SimOutput& out) {
+    for (size_t i = 0; i < out.count(); ++i) {
+        const auto f = out.frame(i);
+        sendFrame(f.bytes, f.len);
+    }
+    out.clear();
+}
+
 void Emulator::onFrame(const uint8_t* frame, size_t len) {
     if (recording_.load(std::memory_order_relaxed))
         recorder_.record(frame, len);
@@ -176,12 +239,13 @@ void Emulator::onFrame(const uint8_t* frame, size_t len) {
     {
         std::lock_guard lock(mu_);
         logReceived(frame, len);
-        core_.handleFrame(frame, len, out);
+        tester_.handleFrame(frame, len, simNowLocked(Clock::now()), out, simOut_);
         decide(out, act);
     }
     if (waiters_.load() > 0)
         cv_.notify_all();
     dispatch(out, act);
+    sendSimOutput(simOut_);
 }
 
 void Emulator::logReceived(const uint8_t* frame, size_t len) {
@@ -305,7 +369,7 @@ TesterState Emulator::state() const {
     TesterState s;
     {
         std::lock_guard lock(mu_);
-        s = core_.state();
+        s = tester_.core().state();
     }
     s.stats = stats();
     return s;
@@ -313,34 +377,34 @@ TesterState Emulator::state() const {
 
 ModeRecord Emulator::mode() const {
     std::lock_guard lock(mu_);
-    return core_.mode();
+    return tester_.core().mode();
 }
 
 PhyState Emulator::phy(int port) const {
     std::lock_guard lock(mu_);
-    return core_.phy(port);
+    return tester_.core().phy(port);
 }
 
 std::map<uint32_t, TemplateRecord> Emulator::templates(int port) const {
     std::lock_guard lock(mu_);
-    return core_.state().ports[port == 2 ? 1 : 0].templates;
+    return tester_.core().state().ports[port == 2 ? 1 : 0].templates;
 }
 
 RxConfig Emulator::rxConfig(int port) const {
     std::lock_guard lock(mu_);
-    return core_.state().ports[port == 2 ? 1 : 0].rx;
+    return tester_.core().state().ports[port == 2 ? 1 : 0].rx;
 }
 
 FpgaTransfer Emulator::fpga() const {
     std::lock_guard lock(mu_);
-    return core_.state().fpga;
+    return tester_.core().state().fpga;
 }
 
 Stats Emulator::stats() const {
     Stats s;
     {
         std::lock_guard lock(mu_);
-        s = core_.stats();
+        s = tester_.core().stats();
         s.responsesDropped = dropped_;
         s.responsesDelayed = delayed_;
         s.responsesDuplicated = duplicated_;
@@ -353,6 +417,39 @@ Stats Emulator::stats() const {
     return s;
 }
 
+sim::PortCounters Emulator::counters(int port) const {
+    std::lock_guard lock(mu_);
+    return tester_.sim().counters(port);
+}
+
+sim::DutStats Emulator::dutStats() const {
+    std::lock_guard lock(mu_);
+    return tester_.sim().dutStats();
+}
+
+sim::SimStats Emulator::simStats() const {
+    std::lock_guard lock(mu_);
+    return tester_.sim().stats();
+}
+
+uint64_t Emulator::simTimeNs() const {
+    std::lock_guard lock(mu_);
+    return tester_.now();
+}
+
+bool Emulator::advanceSim(std::chrono::nanoseconds d) {
+    if (!opts_.manualTime || d.count() < 0)
+        return false;
+    sim::SimOutput out;
+    {
+        std::lock_guard lock(mu_);
+        tester_.advanceTo(tester_.now() + static_cast<uint64_t>(d.count()), out);
+    }
+    if (running_)
+        sendSimOutput(out);
+    return true;
+}
+
 bool Emulator::sendToHost(const uint8_t* frame, size_t len) {
     if (!running_.load(std::memory_order_relaxed) || !frame)
         return false;
@@ -361,15 +458,19 @@ bool Emulator::sendToHost(const uint8_t* frame, size_t len) {
 
 void Emulator::setLinkPartner(int port, bool up, uint16_t abilities) {
     Outbox out;
+    sim::SimOutput simOut;
     Action act[Outbox::kCapacity];
     {
         std::lock_guard lock(mu_);
-        core_.setLinkPartner(port, LinkPartner{up, abilities}, out);
+        tester_.setLinkPartner(port, LinkPartner{up, abilities}, simNowLocked(Clock::now()), out,
+                               simOut);
         for (size_t i = 0; i < out.count; ++i)
             act[i] = Action{1, 0};
     }
-    if (running_)
+    if (running_) {
         dispatch(out, act);
+        sendSimOutput(simOut);
+    }
 }
 
 void Emulator::setFaults(const Faults& f) {

@@ -10,10 +10,16 @@
 //   if (!emu.start(&err)) ...           // needs CAP_NET_ADMIN; use a private network namespace
 //   ... the library talks to qx0 ...
 //   emu.waitReceived(1, 1s); auto mode = emu.mode();
+//
+// Traffic is simulated (SimTester): simulated time follows the monotonic clock, scaled by
+// timeScale, or moves only through advanceSim() with manualTime. The thread wakes for the next
+// simulated event or a frame, whichever comes first, at most once per simQuantumUs while traffic
+// flows, and sleeps when nothing is due.
 #pragma once
 
 #include "emulator/frame_io.h"
 #include "emulator/pcap_recorder.h"
+#include "emulator/sim_tester.h"
 #include "emulator/state.h"
 #include "emulator/tester_core.h"
 
@@ -63,6 +69,10 @@ struct Options {
     std::array<LinkPartner, 2> partners{};
     size_t receivedLimit = 1000000; // frames kept for received(); later ones are only counted
     Faults faults;
+    sim::SimOptions sim;          // DUT, error injection, capture queue (seeded with `seed`)
+    double timeScale = 1.0;       // simulated seconds per second of the monotonic clock
+    bool manualTime = false;      // simulated time moves only through advanceSim()
+    uint32_t simQuantumUs = 1000; // while traffic flows, simulate in steps of at least this
 };
 
 struct ReceivedFrame {
@@ -104,6 +114,16 @@ public:
     // Changes the partner on a port's wire; a link change is reported to the host.
     void setLinkPartner(int port, bool up, uint16_t abilities = ability::kDefaultPartner);
 
+    // The traffic simulation: counters of a tester port (1 or 2) as they are now, the DUT's
+    // statistics, what the simulation could not do as asked, and the simulated time.
+    sim::PortCounters counters(int port) const;
+    sim::DutStats dutStats() const;
+    sim::SimStats simStats() const;
+    uint64_t simTimeNs() const;
+    // With manualTime: runs the simulation `d` further and sends what it produced. Returns false
+    // (and does nothing) when simulated time follows the clock.
+    bool advanceSim(std::chrono::nanoseconds d);
+
     void setFaults(const Faults& f);
     Faults faults() const;
     size_t injectForeign(size_t count = 1);
@@ -138,6 +158,10 @@ private:
     void logReceived(const uint8_t* frame, size_t len);
     size_t inject(Inject kind, size_t count);
     void wake();
+    uint64_t simNowLocked(std::chrono::steady_clock::time_point real) const; // under mu_
+    void runSim(std::chrono::steady_clock::time_point real);
+    std::chrono::steady_clock::time_point simWake();
+    void sendSimOutput(sim::SimOutput& out);
 
     Options opts_;
     std::unique_ptr<FrameIo> io_;
@@ -145,10 +169,12 @@ private:
     PcapRecorder recorder_;
     std::atomic<bool> recording_{false};
 
-    mutable std::mutex mu_; // core_, faults_, rng_, the received log
+    mutable std::mutex mu_; // tester_, the time base, faults_, rng_, the received log
     mutable std::condition_variable cv_;
     mutable std::atomic<int> waiters_{0};
-    TesterCore core_;
+    SimTester tester_;
+    std::chrono::steady_clock::time_point realBase_{}; // simulated time simBase_ was here
+    uint64_t simBase_ = 0;
     Faults faults_;
     std::mt19937_64 rng_;
     std::vector<uint8_t> logBytes_;
@@ -165,6 +191,8 @@ private:
     std::vector<Pending> pending_; // min-heap by due time
     uint64_t pendingSeq_ = 0;
     std::vector<uint8_t> rxBuf_;
+    sim::SimOutput simOut_;
+    std::chrono::steady_clock::time_point lastSim_{};
 
     std::thread thread_;
     std::atomic<bool> stop_{false};

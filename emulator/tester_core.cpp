@@ -297,6 +297,13 @@ void TesterCore::setLinkPartner(int port, const LinkPartner& partner, Outbox& ou
     linkReports(port - 1, ev, out);
 }
 
+std::array<uint8_t, 6> TesterCore::reportAddress() const {
+    std::array<uint8_t, 6> a = hostMac_;
+    if (opts_.replyBroadcast)
+        std::memcpy(a.data(), kBroadcast, 6);
+    return a;
+}
+
 PhyState TesterCore::phy(int port) const {
     const Port& p = ports_[port == 2 ? 1 : 0];
     PhyState s = p.phy.state();

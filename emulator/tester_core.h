@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 
 namespace qx::emu {
 
@@ -57,6 +58,15 @@ public:
     const ModeRecord& mode() const { return mode_; }
     PhyState phy(int port) const;
     const CoreOptions& options() const { return opts_; }
+    // What the traffic simulation reads, without copying the whole state.
+    const std::map<uint32_t, TemplateRecord>& templates(int port) const {
+        return ports_[port == 2 ? 1 : 0].templates.templates();
+    }
+    const RxConfig& rxConfig(int port) const { return ports_[port == 2 ? 1 : 0].rx; }
+    const RxTrailer& rxTrailer(int port) const { return ports_[port == 2 ? 1 : 0].rxTrailer; }
+    // Where reports go: the address of the host that spoke last (broadcast before that, or
+    // always with replyBroadcast).
+    std::array<uint8_t, 6> reportAddress() const;
 
 private:
     struct Port {

@@ -1,0 +1,268 @@
+// The simulated switch.
+#include "emulator/sim_dut.h"
+
+#include "emulator/sim_tx_program.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace qx::emu::sim {
+
+namespace {
+constexpr uint64_t kMulticastBit = 1ull << 40; // I/G bit of the first octet
+constexpr uint64_t kKeyTag = 1ull << 48;       // keeps every key nonzero; 0 marks a free slot
+constexpr uint32_t kMinFrameBytes = 48 + kFcsBytes;
+} // namespace
+
+void Dut::Queue::init(size_t capacity) {
+    ring_.assign(std::max<size_t>(capacity, 1), SimFrame{});
+    head_ = count_ = 0;
+}
+
+void Dut::Queue::push(const SimFrame& f) {
+    ring_[(head_ + count_) % ring_.size()] = f;
+    ++count_;
+}
+
+SimFrame Dut::Queue::pop() {
+    const SimFrame f = ring_[head_];
+    head_ = (head_ + 1) % ring_.size();
+    --count_;
+    return f;
+}
+
+Dut::Dut(const DutOptions& opts) : opts_(opts) {
+    const bool fifo = opts_.scheduler == Scheduler::Fifo;
+    const uint32_t limit = fifo ? opts_.bufferBytes : opts_.bufferBytes / kPriorities;
+    for (Egress& e : egress_) {
+        e.queueLimit = limit;
+        for (size_t q = 0; q < (fifo ? 1 : kPriorities); ++q)
+            e.queues[q].init(limit / kMinFrameBytes + 1);
+        e.wrrCredit = std::max<uint32_t>(1, opts_.wrrWeights[kPriorities - 1]);
+    }
+    opts_.macTableSize = std::clamp<uint32_t>(opts_.macTableSize, 1, 1u << 24);
+    const uint32_t entries = opts_.macTableSize;
+    tableBits_ = std::bit_width(std::bit_ceil(entries * 2u) - 1u);
+    keys_.assign(size_t{1} << tableBits_, 0);
+    ports_.assign(keys_.size(), 0);
+}
+
+void Dut::setLink(int port, SimNs bitNs, bool up, SimNs /*now*/) {
+    Egress& e = egress_[static_cast<size_t>(port)];
+    e.bitNs = bitNs;
+    e.up = up;
+    refresh(port);
+}
+
+void Dut::arrive(int port, const SimFrame& f, SimNs now) {
+    const FrameInfo& info = *f.info;
+    DutPortStats& s = stats_[static_cast<size_t>(port)];
+    ++s.received;
+    // MAC control ends at the MAC it reaches; PAUSE acts on our sending towards that port.
+    if (info.macControl) {
+        if (info.pause && !opts_.ignorePause) {
+            ++s.pauseHonoured;
+            pause(port, info.pauseQuanta, now);
+        } else if (info.pause) {
+            ++s.pauseIgnored;
+        } else {
+            ++s.macControl;
+        }
+        return;
+    }
+    ++info.program->refs;
+    ++inside_;
+    if (opts_.latencyNs == 0)
+        forward(port, f, now);
+    else
+        pipeline_.push_back({now + opts_.latencyNs, f, static_cast<uint8_t>(port)});
+}
+
+void Dut::drop(const SimFrame& f) {
+    --f.info->program->refs;
+    --inside_;
+}
+
+void Dut::forward(int port, const SimFrame& f, SimNs now) {
+    const FrameInfo& info = *f.info;
+    DutPortStats& s = stats_[static_cast<size_t>(port)];
+    if (!(info.src & kMulticastBit))
+        learn(info.src, static_cast<uint8_t>(port));
+    const int other = 1 - port;
+    if (info.dst & kMulticastBit) {
+        ++s.flooded;
+        enqueue(other, f, now);
+        return;
+    }
+    const int to = lookup(info.dst);
+    if (to < 0) {
+        ++s.flooded;
+        enqueue(other, f, now);
+    } else if (to == port) {
+        ++s.filtered;
+        drop(f);
+    } else {
+        enqueue(to, f, now);
+    }
+}
+
+void Dut::enqueue(int port, const SimFrame& f, SimNs /*now*/) {
+    Egress& e = egress_[static_cast<size_t>(port)];
+    DutPortStats& s = stats_[static_cast<size_t>(port)];
+    const uint8_t pcp = f.info->pcp;
+    const size_t q = opts_.scheduler == Scheduler::Fifo ? 0 : pcp;
+    const uint32_t bytes = frameBytesWithFcs(*f.info);
+    Queue& queue = e.queues[q];
+    if (e.bytes[q] + bytes > e.queueLimit || queue.size() == queue.capacity()) {
+        ++s.tailDrops[pcp];
+        drop(f);
+        return;
+    }
+    queue.push(f);
+    e.bytes[q] += bytes;
+    e.nonEmpty = static_cast<uint8_t>(e.nonEmpty | 1u << q);
+    s.queuedBytes += bytes;
+    s.maxQueuedBytes = std::max(s.maxQueuedBytes, s.queuedBytes);
+    ++s.enqueued[pcp];
+    if (!e.busy)
+        refresh(port);
+}
+
+bool Dut::pick(Egress& e, SimFrame* f) {
+    if (!e.nonEmpty)
+        return false;
+    size_t q = 0;
+    switch (opts_.scheduler) {
+    case Scheduler::Fifo:
+        q = 0;
+        break;
+    case Scheduler::StrictPriority:
+        q = static_cast<size_t>(std::bit_width(e.nonEmpty) - 1);
+        break;
+    case Scheduler::WeightedRoundRobin:
+        // Stay on the current queue while it has frames and credit; else the next lower one
+        // (wrapping to the highest) gets its weight.
+        while (!((e.nonEmpty >> e.wrrQueue) & 1u) || e.wrrCredit == 0) {
+            e.wrrQueue = static_cast<uint8_t>((e.wrrQueue + kPriorities - 1) % kPriorities);
+            e.wrrCredit = std::max<uint32_t>(1, opts_.wrrWeights[e.wrrQueue]);
+        }
+        --e.wrrCredit;
+        q = e.wrrQueue;
+        break;
+    }
+    *f = e.queues[q].pop();
+    e.bytes[q] -= frameBytesWithFcs(*f->info);
+    if (e.queues[q].empty())
+        e.nonEmpty = static_cast<uint8_t>(e.nonEmpty & ~(1u << q));
+    return true;
+}
+
+void Dut::refresh(int port) {
+    Egress& e = egress_[static_cast<size_t>(port)];
+    if (e.busy)
+        e.next = e.busyUntil;
+    else if (e.nonEmpty && e.up)
+        e.next = std::max(e.readyAt, e.pausedUntil);
+    else
+        e.next = kNever;
+}
+
+void Dut::pause(int port, uint16_t quanta, SimNs now) {
+    Egress& e = egress_[static_cast<size_t>(port)];
+    const SimNs end = std::min(now, e.pausedUntil);
+    if (end > e.holdSince)
+        stats_[static_cast<size_t>(port)].pausedNs += end - e.holdSince;
+    e.holdSince = now;
+    // A new pause time replaces what was left of the old one; 0 releases at once.
+    e.pausedUntil = now + SimNs{quanta} * kPauseQuantumBits * e.bitNs;
+    refresh(port);
+}
+
+SimNs Dut::nextEvent() const {
+    SimNs t = std::min(egress_[0].next, egress_[1].next);
+    if (!pipeline_.empty())
+        t = std::min(t, pipeline_.front().due);
+    return t;
+}
+
+bool Dut::step(SimNs now, SimFrame* delivered, int* toPort) {
+    if (!pipeline_.empty() && pipeline_.front().due <= now) {
+        const Pending p = pipeline_.front();
+        pipeline_.pop_front();
+        forward(p.port, p.frame, now);
+        return false;
+    }
+    for (int port = 0; port < 2; ++port) {
+        Egress& e = egress_[static_cast<size_t>(port)];
+        if (e.next > now)
+            continue;
+        if (e.busy) {
+            e.busy = false;
+            e.readyAt = e.busyUntil + SimNs{kMinGapBits} * e.bitNs;
+            DutPortStats& s = stats_[static_cast<size_t>(port)];
+            s.queuedBytes -= frameBytesWithFcs(*e.current.info);
+            ++s.forwarded;
+            --inside_;
+            *delivered = e.current;
+            *toPort = port;
+            refresh(port);
+            return true;
+        }
+        if (pick(e, &e.current)) {
+            e.busy = true;
+            e.busyUntil = now + SimNs{e.current.info->wireBits} * e.bitNs;
+        }
+        refresh(port);
+        return false;
+    }
+    return false;
+}
+
+bool Dut::learn(uint64_t mac, uint8_t port) {
+    const uint64_t key = mac | kKeyTag;
+    const size_t mask = keys_.size() - 1;
+    for (size_t i = (key * 0x9E3779B97F4A7C15ull) >> (64 - tableBits_);; i = (i + 1) & mask) {
+        if (keys_[i] == key) {
+            ports_[i] = port; // a station that moved is found where it spoke last
+            return true;
+        }
+        if (keys_[i] == 0) {
+            if (learned_ >= opts_.macTableSize) {
+                ++tableFull_;
+                return false;
+            }
+            keys_[i] = key;
+            ports_[i] = port;
+            ++learned_;
+            return true;
+        }
+    }
+}
+
+int Dut::lookup(uint64_t mac) const {
+    const uint64_t key = mac | kKeyTag;
+    const size_t mask = keys_.size() - 1;
+    for (size_t i = (key * 0x9E3779B97F4A7C15ull) >> (64 - tableBits_);; i = (i + 1) & mask) {
+        if (keys_[i] == key)
+            return ports_[i];
+        if (keys_[i] == 0)
+            return -1;
+    }
+}
+
+DutStats Dut::stats(SimNs now) const {
+    DutStats s;
+    s.ports = stats_;
+    for (size_t p = 0; p < 2; ++p) {
+        const Egress& e = egress_[p];
+        const SimNs end = std::min(now, e.pausedUntil);
+        if (end > e.holdSince)
+            s.ports[p].pausedNs += end - e.holdSince;
+    }
+    s.learned = learned_;
+    s.tableFull = tableFull_;
+    s.inPipeline = pipeline_.size();
+    return s;
+}
+
+} // namespace qx::emu::sim
