@@ -1,5 +1,5 @@
-// Any bytes as a frame received from the adapter. The first byte selects the capture flags and
-// whether the previous upload part is kept, so sequences of uploads are explored too.
+// Any bytes as one or two frames received from the adapter. The first byte selects the capture
+// flags and whether the previous upload part is kept, so sequences of uploads are explored too.
 #include "api/proto/dispatch.h"
 
 #include <cstdlib>
@@ -47,11 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         gPorts[0].reset();
         gPorts[1].reset();
     }
-    // Split the rest into up to two frames so a first part can meet its continuation.
-    const uint8_t* rest = data + 1;
-    size_t left = size - 1;
-    size_t firstLen =
-        (control & 8) && left > 2 ? (size_t{rest[0]} << 8 | rest[1]) % (left + 1) : left;
+    // Bytes 1-2 give where the first frame ends, so a first part can meet its continuation.
+    if (size < 3)
+        return 0;
+    const uint8_t* rest = data + 3;
+    const size_t left = size - 3;
+    const size_t firstLen = (size_t{data[1]} << 8 | data[2]) % (left + 1);
     CheckingSink sink;
     std::vector<uint8_t> buf(rest, rest + firstLen);
     dispatchFrame(buf.data(), buf.size(), 0, 0, gPorts, sink);

@@ -48,6 +48,13 @@ public:
         cv_.notify_all();
         return true;
     }
+    // A frame the tester sends by itself, delivered by the same thread as the replies (the link
+    // has one receive thread).
+    void deliver(uint16_t code) {
+        std::lock_guard<std::mutex> l(m_);
+        queue_.push_back({code, 0});
+        cv_.notify_all();
+    }
     size_t sentCount() {
         std::lock_guard<std::mutex> l(m_);
         return sent.size();

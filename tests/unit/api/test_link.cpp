@@ -132,8 +132,7 @@ TEST_F(LinkTest, NestedCallFromThePumpLeavesTheOuterWaitWorking) {
         while (!gNestedDone)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        auto ack = proto::commandFrame(0x4001);
-        link.receiveForTest(ack.data(), ack.size(), 0, 0);
+        tester.deliver(0x4001);
     });
     const double s =
         secondsFor([&] { EXPECT_TRUE(link.sendAndWait(f.data(), f.size(), 1, 0x4001)); });
