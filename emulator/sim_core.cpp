@@ -281,7 +281,7 @@ void Simulator::advanceTo(SimNs t, SimOutput& out) {
             }
         if (which < 0 || best > t)
             break;
-        now_ = best;
+        now_ = std::max(now_, best); // an egress that could have started earlier starts now
         switch (which) {
         case 0:
         case 1:
