@@ -32,13 +32,45 @@ bool parseMac(const std::string& s, std::array<uint8_t, 6>& mac) {
     return true;
 }
 
+bool parseProbability(const std::string& s, double& out) {
+    if (s.empty())
+        return false;
+    char* end = nullptr;
+    const double p = std::strtod(s.c_str(), &end);
+    if (*end != '\0' || !(p >= 0.0 && p <= 1.0))
+        return false;
+    out = p;
+    return true;
+}
+
+bool parseWeights(const std::string& s, std::array<uint8_t, sim::kPriorities>& out) {
+    std::array<uint8_t, sim::kPriorities> w{};
+    size_t at = 0;
+    for (size_t i = 0; i < w.size(); ++i) {
+        const size_t comma = s.find(',', at);
+        if ((comma == std::string::npos) != (i + 1 == w.size()))
+            return false;
+        unsigned long long v = 0;
+        if (!parseUnsigned(s.substr(at, comma - at), 255, v) || v == 0)
+            return false;
+        w[i] = static_cast<uint8_t>(v);
+        at = comma + 1;
+    }
+    out = w;
+    return true;
+}
+
 } // namespace
 
 std::string helpText() {
     return R"(Usage: qx250vt-emu [OPTION]...
 Stands in for the QX-250VT tester: answers its control protocol on a TAP interface (or on an
-existing interface) until SIGINT or SIGTERM. Needs CAP_NET_ADMIN; run it in a private network
-namespace, e.g.  ip netns add t; ip netns exec t qx250vt-emu; ip netns del t
+existing interface) until SIGINT or SIGTERM, and runs the test it is programmed for through a
+simulated DUT: the ports send their templates, the DUT queues and forwards by priority and
+honours PAUSE, the ports count per stream and report their counters once a second, and Rx
+capture uploads received frames. Simulated time follows the monotonic clock.
+Needs CAP_NET_ADMIN; run it in a private network namespace, e.g.
+  ip netns add t; ip netns exec t qx250vt-emu; ip netns del t
 
 Wire:
   --ifname NAME            TAP interface to create (default qx0); removed on exit
@@ -67,7 +99,28 @@ Faults ("acks": every answer to a command, acknowledgements and replies):
   --inject-foreign-ms N    every N ms send the host a frame of a foreign EtherType
   --inject-truncated-ms N  every N ms send a control frame cut short (under 16 bytes)
   --inject-garbage-ms N    every N ms send a control frame of random bytes and unknown code
+  --rx-crc-error-rate P    each frame reaching a tester port arrives with a bad FCS with
+                           probability P (counted as a CRC error, otherwise not received)
   --seed N                 seed of everything random (default 1): same seed, same run
+
+Traffic (the test runs through a simulated DUT between the two ports):
+  --dut-scheduler S        sp (strict priority by PCP, default), wrr (weighted round robin)
+                           or fifo (one queue: a switch that ignores CoS)
+  --dut-buffer BYTES       frame memory per egress port (default 131072); each of the eight
+                           priority queues may hold an eighth of it, FIFO all of it; tail drop
+  --dut-wrr-weights LIST   eight weights 1..255 for PCP 0..7, frames per round
+                           (default 1,2,3,4,5,6,7,8)
+  --dut-ignore-pause       the DUT ignores PAUSE frames (by default it honours them on its
+                           egress towards the port that sent them)
+  --dut-latency-ns N       switching latency from a frame's last bit in to its queueing
+                           (default 0: store and forward only)
+  --dut-mac-table N        addresses the DUT learns at most (default 4096)
+  --capture-queue N        captured frames waiting for upload per port (default 64, max 4096);
+                           beyond it frames are dropped and counted
+  --time-scale X           simulated seconds per real second (default 1; e.g. 10 for counter
+                           reports every 100 ms)
+  --sim-quantum-us N       while traffic flows, simulate in steps of at least N microseconds
+                           (default 1000)
 
 Output:
   --record FILE            write every frame, both directions, to a pcap file
@@ -90,6 +143,10 @@ ParseResult parseCommandLine(int argc, const char* const* argv, CommandLine& out
         }
         if (arg == "--stats") {
             out.printStats = true;
+            continue;
+        }
+        if (arg == "--dut-ignore-pause") {
+            o.sim.dut.ignorePause = true;
             continue;
         }
         if (arg.rfind("--", 0) != 0 || i + 1 >= argc) {
@@ -156,13 +213,10 @@ ParseResult parseCommandLine(int argc, const char* const* argv, CommandLine& out
             if (v == "all") {
                 o.faults.dropAllAcks = true;
             } else if (v.find('.') != std::string::npos) {
-                char* end = nullptr;
-                const double p = std::strtod(v.c_str(), &end);
-                if (*end != '\0' || !(p >= 0.0 && p <= 1.0)) {
+                if (!parseProbability(v, o.faults.dropAckProbability)) {
                     err = "bad probability for --drop-acks: " + v;
                     return ParseResult::Error;
                 }
-                o.faults.dropAckProbability = p;
             } else {
                 if (!number(0xFFFFFFFF))
                     return ParseResult::Error;
@@ -192,6 +246,62 @@ ParseResult parseCommandLine(int argc, const char* const* argv, CommandLine& out
             if (!number(~0ULL))
                 return ParseResult::Error;
             o.seed = n;
+        } else if (arg == "--rx-crc-error-rate") {
+            if (!parseProbability(v, o.sim.rxCrcErrorRate)) {
+                err = "bad probability for --rx-crc-error-rate: " + v;
+                return ParseResult::Error;
+            }
+        } else if (arg == "--dut-scheduler") {
+            if (v == "sp")
+                o.sim.dut.scheduler = sim::Scheduler::StrictPriority;
+            else if (v == "wrr")
+                o.sim.dut.scheduler = sim::Scheduler::WeightedRoundRobin;
+            else if (v == "fifo")
+                o.sim.dut.scheduler = sim::Scheduler::Fifo;
+            else {
+                err = "bad value for --dut-scheduler (sp, wrr or fifo): " + v;
+                return ParseResult::Error;
+            }
+        } else if (arg == "--dut-buffer") {
+            if (!number(64u * 1024 * 1024) || n < 2048) {
+                err = "bad value for --dut-buffer (2048 to 67108864 bytes): " + v;
+                return ParseResult::Error;
+            }
+            o.sim.dut.bufferBytes = static_cast<uint32_t>(n);
+        } else if (arg == "--dut-wrr-weights") {
+            if (!parseWeights(v, o.sim.dut.wrrWeights)) {
+                err =
+                    "bad value for --dut-wrr-weights (eight weights 1..255, comma separated): " + v;
+                return ParseResult::Error;
+            }
+        } else if (arg == "--dut-latency-ns") {
+            if (!number(1000000000))
+                return ParseResult::Error;
+            o.sim.dut.latencyNs = static_cast<uint32_t>(n);
+        } else if (arg == "--dut-mac-table") {
+            if (!number(1u << 20) || n == 0) {
+                err = "bad value for --dut-mac-table (1 to 1048576): " + v;
+                return ParseResult::Error;
+            }
+            o.sim.dut.macTableSize = static_cast<uint32_t>(n);
+        } else if (arg == "--capture-queue") {
+            if (!number(4096) || n == 0) {
+                err = "bad value for --capture-queue (1 to 4096): " + v;
+                return ParseResult::Error;
+            }
+            o.sim.captureQueueFrames = static_cast<uint32_t>(n);
+        } else if (arg == "--time-scale") {
+            char* end = nullptr;
+            const double x = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end != '\0' || !(x >= 0.001 && x <= 1000.0)) {
+                err = "bad value for --time-scale (0.001 to 1000): " + v;
+                return ParseResult::Error;
+            }
+            o.timeScale = x;
+        } else if (arg == "--sim-quantum-us") {
+            if (!number(1000000))
+                return ParseResult::Error;
+            o.simQuantumUs = static_cast<uint32_t>(n);
         } else if (arg == "--record") {
             o.recordPath = v;
         } else if (arg == "--ready-file") {

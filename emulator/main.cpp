@@ -23,6 +23,29 @@ bool writeReadyFile(const std::string& path, const std::string& ifname) {
     return ok && ::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
+void printSimStats(const qx::emu::Emulator& emu) {
+    const qx::emu::sim::DutStats d = emu.dutStats();
+    const qx::emu::sim::SimStats s = emu.simStats();
+    auto u = [](uint64_t v) { return static_cast<unsigned long long>(v); };
+    uint64_t drops = 0;
+    for (const auto& p : d.ports)
+        for (uint64_t n : p.tailDrops)
+            drops += n;
+    std::fprintf(stderr,
+                 "qx250vt-emu: DUT forwarded %llu to port 1, %llu to port 2, tail drops %llu; "
+                 "reports %llu; uploads %llu + %llu, capture drops %llu + %llu\n",
+                 u(d.ports[0].forwarded), u(d.ports[1].forwarded), u(drops), u(s.reports),
+                 u(s.capture[0].uploads), u(s.capture[1].uploads), u(s.capture[0].dropped),
+                 u(s.capture[1].dropped));
+    if (s.startsWithoutTemplates || s.missingTemplates || s.incompleteTemplates ||
+        s.noLastTemplate || s.shortGaps)
+        std::fprintf(stderr,
+                     "qx250vt-emu: not as asked: starts without templates %llu, missing slots "
+                     "%llu, incomplete templates %llu, no last template %llu, short gaps %llu\n",
+                     u(s.startsWithoutTemplates), u(s.missingTemplates), u(s.incompleteTemplates),
+                     u(s.noLastTemplate), u(s.shortGaps));
+}
+
 void printStats(const qx::emu::Stats& s) {
     std::fprintf(stderr,
                  "qx250vt-emu: frames in %llu (control %llu, foreign %llu, bad %llu), out %llu, "
@@ -81,7 +104,9 @@ int main(int argc, char** argv) {
     emu.stop();
     if (!cl.readyFile.empty())
         ::unlink(cl.readyFile.c_str());
-    if (cl.printStats)
+    if (cl.printStats) {
         printStats(emu.stats());
+        printSimStats(emu);
+    }
     return 0;
 }

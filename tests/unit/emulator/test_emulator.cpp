@@ -299,6 +299,43 @@ TEST(EmulatorThread, HostClosingTheWireStopsNothing) {
     EXPECT_EQ(emu.stats().sendErrors, 1u);
 }
 
+// ---- Traffic simulation behind the thread ----
+
+TEST(EmulatorSim, ManualTimeMovesOnlyWhenAdvanced) {
+    Options o;
+    o.manualTime = true;
+    Host h(o);
+    ASSERT_TRUE(h.started());
+    h.send(hostFrame(0x810D)); // start counters, port 2
+    EXPECT_EQ(h.nextCode(), 0x410D);
+    EXPECT_TRUE(h.next(50).empty()); // no time passes on its own
+    ASSERT_TRUE(h.emu().advanceSim(std::chrono::seconds(1)));
+    const auto r = h.next();
+    ASSERT_EQ(r.size(), 1164u);
+    EXPECT_EQ(be16At(r.data(), 14), 0x2110);
+    EXPECT_EQ(be16At(r.data(), 1160) << 16 | be16At(r.data(), 1162), 2'500'000u);
+    EXPECT_EQ(h.emu().simTimeNs(), 1'000'000'000u);
+}
+
+TEST(EmulatorSim, SimulatedTimeFollowsTheClockScaled) {
+    Options o;
+    o.timeScale = 100; // a report every 10 ms
+    Host h(o);
+    ASSERT_TRUE(h.started());
+    EXPECT_FALSE(h.emu().advanceSim(std::chrono::seconds(1)));
+    h.send(hostFrame(0x800D));
+    EXPECT_EQ(h.nextCode(), 0x400D);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(h.nextCode(), 0x2010);
+    EXPECT_GE(h.emu().simTimeNs(), 3'000'000'000u);
+    h.send(hostFrame(0x800C));
+    uint16_t c = 0;
+    while ((c = h.nextCode()) == 0x2010) {
+    }
+    EXPECT_EQ(c, 0x400C);
+    EXPECT_TRUE(h.next(100).empty()); // ten reports' time: stopped
+}
+
 // ---- Command line ----
 
 TEST(CommandLine, OptionsAndErrors) {
@@ -361,6 +398,65 @@ TEST(CommandLine, OptionsAndErrors) {
     EXPECT_EQ(parseCommandLine(2, help, cl, err), ParseResult::Help);
     for (const char* opt : {"--attach", "--record", "--ready-file", "--seed", "--drop-acks",
                             "--duplicate-acks", "--inject-truncated-ms", "--spin-us"})
+        EXPECT_NE(helpText().find(opt), std::string::npos) << opt;
+}
+
+TEST(CommandLine, TrafficOptions) {
+    CommandLine cl;
+    std::string err;
+    const char* ok[] = {"x",
+                        "--dut-scheduler",
+                        "wrr",
+                        "--dut-buffer",
+                        "65536",
+                        "--dut-wrr-weights",
+                        "8,7,6,5,4,3,2,1",
+                        "--dut-ignore-pause",
+                        "--dut-latency-ns",
+                        "2000",
+                        "--dut-mac-table",
+                        "16",
+                        "--rx-crc-error-rate",
+                        "0.001",
+                        "--capture-queue",
+                        "8",
+                        "--time-scale",
+                        "2.5",
+                        "--sim-quantum-us",
+                        "500"};
+    ASSERT_EQ(parseCommandLine(std::size(ok), ok, cl, err), ParseResult::Run) << err;
+    const Options& o = cl.options;
+    EXPECT_EQ(o.sim.dut.scheduler, sim::Scheduler::WeightedRoundRobin);
+    EXPECT_EQ(o.sim.dut.bufferBytes, 65536u);
+    EXPECT_EQ(o.sim.dut.wrrWeights[0], 8);
+    EXPECT_EQ(o.sim.dut.wrrWeights[7], 1);
+    EXPECT_TRUE(o.sim.dut.ignorePause);
+    EXPECT_EQ(o.sim.dut.latencyNs, 2000u);
+    EXPECT_EQ(o.sim.dut.macTableSize, 16u);
+    EXPECT_DOUBLE_EQ(o.sim.rxCrcErrorRate, 0.001);
+    EXPECT_EQ(o.sim.captureQueueFrames, 8u);
+    EXPECT_DOUBLE_EQ(o.timeScale, 2.5);
+    EXPECT_EQ(o.simQuantumUs, 500u);
+
+    const std::vector<std::vector<const char*>> bad = {
+        {"x", "--dut-scheduler", "rr"},
+        {"x", "--dut-buffer", "100"},
+        {"x", "--dut-wrr-weights", "1,2,3"},
+        {"x", "--dut-wrr-weights", "1,2,3,4,5,6,7,0"},
+        {"x", "--dut-wrr-weights", "1,2,3,4,5,6,7,8,9"},
+        {"x", "--capture-queue", "0"},
+        {"x", "--capture-queue", "5000"},
+        {"x", "--rx-crc-error-rate", "2"},
+        {"x", "--time-scale", "0"},
+        {"x", "--dut-mac-table", "0"}};
+    for (const auto& argv : bad) {
+        CommandLine c;
+        EXPECT_EQ(parseCommandLine(static_cast<int>(argv.size()), argv.data(), c, err),
+                  ParseResult::Error)
+            << argv[1] << " " << argv[2];
+    }
+    for (const char* opt : {"--dut-scheduler", "--dut-buffer", "--dut-wrr-weights",
+                            "--dut-ignore-pause", "--rx-crc-error-rate", "--time-scale"})
         EXPECT_NE(helpText().find(opt), std::string::npos) << opt;
 }
 
