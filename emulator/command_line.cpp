@@ -85,7 +85,7 @@ Wire:
 Tester:
   --hw-version M.N         board version in the board status reply (default 1.2)
   --debug-number N         debug number in the board status reply (default 42)
-  --partner PORT:SPEC      link partner on port 1 or 2: its abilities as register-4 bits
+  --partner PORT:WHAT      link partner on port 1 or 2: its abilities as register-4 bits
                            (0x0020 10 half, 0x0040 10 full, 0x0080 100 half, 0x0100 100 full,
                            0x0400 PAUSE; default 0x05E1), or "down" for no partner
   --fpga-delay-ms N        from the FPGA "finished" frame to "FPGA configured" (default 20)
@@ -194,15 +194,15 @@ ParseResult parseCommandLine(int argc, const char* const* argv, CommandLine& out
         } else if (arg == "--partner") {
             const size_t colon = v.find(':');
             const std::string port = v.substr(0, colon == std::string::npos ? 0 : colon);
-            const std::string spec = colon == std::string::npos ? "" : v.substr(colon + 1);
+            const std::string what = colon == std::string::npos ? "" : v.substr(colon + 1);
             unsigned long long abilities = 0;
             if ((port != "1" && port != "2") ||
-                (spec != "down" && !parseUnsigned(spec, 0xFFFF, abilities))) {
+                (what != "down" && !parseUnsigned(what, 0xFFFF, abilities))) {
                 err = "bad value for --partner (PORT:ABILITIES or PORT:down): " + v;
                 return ParseResult::Error;
             }
             LinkPartner& p = o.partners[port == "1" ? 0 : 1];
-            p.connected = spec != "down";
+            p.connected = what != "down";
             if (p.connected)
                 p.abilities = static_cast<uint16_t>(abilities);
         } else if (arg == "--fpga-delay-ms") {
