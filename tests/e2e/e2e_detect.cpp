@@ -2,7 +2,12 @@
 // and further TAP interfaces whose aliases play other adapters.
 #include "e2e_env.h"
 
+#include "platform/adapter_info.h"
+
 #include <pcap/pcap.h>
+
+#include <cstdio>
+#include <fstream>
 
 using namespace qx;
 
@@ -116,4 +121,19 @@ TEST_F(Detect, OnlyTheFirstTwentyAdaptersAreLookedAt) {
     }
     for (int i = 0; i < 24; ++i)
         std::system(("ip link del t" + std::to_string(100 + i) + " 2>/dev/null").c_str());
+}
+
+TEST_F(Detect, TesterMacFoundByDescription) {
+    ASSERT_TRUE(emulator);
+    std::ifstream in("/sys/class/net/qx0/address");
+    std::string text;
+    std::getline(in, text);
+    ASSERT_EQ(text.size(), 17u);
+    const auto mac = platform::findMacByDescriptionPrefix("QX-250VT Ethernet Adapter");
+    ASSERT_TRUE(mac);
+    char got[18];
+    std::snprintf(got, sizeof got, "%02x:%02x:%02x:%02x:%02x:%02x", (*mac)[0], (*mac)[1], (*mac)[2],
+                  (*mac)[3], (*mac)[4], (*mac)[5]);
+    EXPECT_EQ(text, got);
+    EXPECT_FALSE(platform::findMacByDescriptionPrefix("No such adapter"));
 }
