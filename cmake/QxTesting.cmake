@@ -54,3 +54,17 @@ function(qx_add_fuzz)
     endif()
     set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 600)
 endfunction()
+
+# qx_add_area_folders(<prefix>): adds <prefix><area> for each area folder that exists; the
+# program's areas only when its core is built.
+function(qx_add_area_folders prefix)
+    set(areas api platform emulator)
+    if(QX_BUILD_APP)
+        list(APPEND areas config stats)
+    endif()
+    foreach(area ${areas})
+        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${prefix}${area}/CMakeLists.txt)
+            add_subdirectory(${prefix}${area})
+        endif()
+    endforeach()
+endfunction()

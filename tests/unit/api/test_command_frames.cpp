@@ -5,6 +5,7 @@
 #include "api/proto/port_commands.h"
 #include "api/proto/rx_config.h"
 #include "api/proto/templates.h"
+#include "shutdown_config.h"
 
 #include <gtest/gtest.h>
 
@@ -147,17 +148,6 @@ TEST(TemplateFrames, LengthOutOfRangeGivesNoDataFrames) {
         EXPECT_TRUE(templateDataFrames(streamTemplate(len)).empty()) << len;
     EXPECT_EQ(templateDataFrames(streamTemplate(48)).size(), 1u);
 }
-
-namespace {
-RxCaptureConfig shutdownConfig(uint32_t port) {
-    RxCaptureConfig c{};
-    c.Port = port;
-    c.LengthLimitHigh = 1518;
-    c.LengthLimitLow = 64;
-    c.CaptureFlags = 0x400;
-    return c;
-}
-} // namespace
 
 TEST(RxConfigFrames, ShutdownConfiguration) {
     const auto f = rxConfigFrame(2, shutdownConfig(2), false, false, false);

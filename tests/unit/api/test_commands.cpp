@@ -4,6 +4,7 @@
 #include "api/proto/bytes.h"
 #include "api/qx250vtapi.h"
 #include "scripted_tester.h"
+#include "shutdown_config.h"
 
 #include <gtest/gtest.h>
 
@@ -40,15 +41,6 @@ protected:
         return c;
     }
 };
-
-RxCaptureConfig shutdownConfig(uint32_t port) {
-    RxCaptureConfig c{};
-    c.Port = port;
-    c.LengthLimitHigh = 1518;
-    c.LengthLimitLow = 64;
-    c.CaptureFlags = 0x400;
-    return c;
-}
 
 } // namespace
 
