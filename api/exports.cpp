@@ -15,7 +15,7 @@ bool validPort(uint32_t port) {
     return port == 1 || port == 2;
 }
 
-uint16_t changeMode(void (*apply)(proto::ModeRecord&), int state) {
+template <typename Apply> uint16_t changeMode(Apply apply, int state) {
     Link& link = Link::instance();
     apply(link.modeRecord());
     link.setState(state);
@@ -58,10 +58,8 @@ QX_API uint16_t Torvo_SYS_ChangeToPGMode(void) {
 }
 
 QX_API uint16_t Torvo_SYS_ChangeToFNMode(uint32_t parameter) {
-    Link& link = Link::instance();
-    proto::applyFnMode(link.modeRecord(), parameter);
-    link.setState(qx::api::kTapOrFn);
-    return link.sendModeCommand() ? 1 : 0;
+    return changeMode([parameter](proto::ModeRecord& r) { proto::applyFnMode(r, parameter); },
+                      qx::api::kTapOrFn);
 }
 
 QX_API uint16_t Torvo_SYS_ChangeToPLMode(void) {

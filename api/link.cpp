@@ -332,21 +332,18 @@ void Link::onPacket(unsigned char* user, const pcap_pkthdr* h, const unsigned ch
                        static_cast<uint32_t>(h->ts.tv_usec));
 }
 
-void Link::handlePacket(const uint8_t* bytes, size_t caplen, size_t wirelen, uint32_t sec,
-                        uint32_t usec) {
+proto::RxOutcome Link::handlePacket(const uint8_t* bytes, size_t caplen, size_t wirelen,
+                                    uint32_t sec, uint32_t usec) {
     // A frame that does not fit the receive buffer, or was cut by the capture, is dropped whole.
     if (wirelen > sizeof rxBuffer_ || caplen < wirelen)
-        return;
+        return proto::RxOutcome::Dropped;
     std::memcpy(rxBuffer_, bytes, wirelen);
-    proto::dispatchFrame(rxBuffer_, wirelen, sec, usec, ports_, *this);
+    return proto::dispatchFrame(rxBuffer_, wirelen, sec, usec, ports_, *this);
 }
 
 proto::RxOutcome Link::receiveForTest(const uint8_t* frame, size_t len, uint32_t sec,
                                       uint32_t usec) {
-    if (len > sizeof rxBuffer_)
-        return proto::RxOutcome::Dropped;
-    std::memcpy(rxBuffer_, frame, len);
-    return proto::dispatchFrame(rxBuffer_, len, sec, usec, ports_, *this);
+    return handlePacket(frame, len, len, sec, usec);
 }
 
 void Link::resetForTest() {

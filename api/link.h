@@ -117,8 +117,8 @@ private:
     void stopReceiver();
     void receiveLoop();
     static void onPacket(unsigned char* user, const ::pcap_pkthdr* h, const unsigned char* bytes);
-    void handlePacket(const uint8_t* bytes, size_t caplen, size_t wirelen, uint32_t sec,
-                      uint32_t usec);
+    proto::RxOutcome handlePacket(const uint8_t* bytes, size_t caplen, size_t wirelen, uint32_t sec,
+                                  uint32_t usec);
 
     // Adapter tables of the last detection.
     char descriptions_[kMaxAdapters][kAdapterTextLen] = {};
