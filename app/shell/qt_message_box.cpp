@@ -1,0 +1,30 @@
+#include "shell/qt_message_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace qx::app {
+
+MessageAnswer QtMessageBox::show(const std::string& caption, const std::string& text,
+                                 MessageButtons buttons) {
+    // The icon follows the caption, as the program's messages are "Error", "Warning" or "Note".
+    QMessageBox::Icon icon = QMessageBox::Information;
+    if (caption == "Error") {
+        icon = QMessageBox::Critical;
+    } else if (caption == "Warning" || caption == "warning") {
+        icon = QMessageBox::Warning;
+    } else if (buttons == MessageButtons::YesNo) {
+        icon = QMessageBox::Question;
+    }
+    QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text),
+                    buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No
+                                                     : QMessageBox::Ok,
+                    QApplication::activeWindow());
+    const int r = box.exec();
+    if (buttons == MessageButtons::Ok) {
+        return MessageAnswer::Ok;
+    }
+    return r == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+}
+
+} // namespace qx::app
