@@ -26,7 +26,9 @@ MessageBox& messageBox() {
     return box ? *box : g_stderrBox;
 }
 
-void setMessageBox(MessageBox* box) { g_box.store(box, std::memory_order_release); }
+void setMessageBox(MessageBox* box) {
+    g_box.store(box, std::memory_order_release);
+}
 
 MessageAnswer showMessage(const std::string& caption, const std::string& text,
                           MessageButtons buttons) {

@@ -29,8 +29,7 @@ void setMessageBox(MessageBox* box);
 
 MessageAnswer showMessage(const std::string& caption, const std::string& text,
                           MessageButtons buttons = MessageButtons::Ok);
-MessageAnswer showMessage(const ErrorMessage& message,
-                          MessageButtons buttons = MessageButtons::Ok);
+MessageAnswer showMessage(const ErrorMessage& message, MessageButtons buttons = MessageButtons::Ok);
 
 // For tests: records every message and answers from a queue (No once the queue is empty).
 class ScriptedMessageBox final : public MessageBox {
