@@ -2,8 +2,11 @@
 
 #include "config/str_to_int.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -303,14 +306,74 @@ std::string FormatCfgText(const TestConfig& cfg) {
     return out;
 }
 
-int WriteCfgFile(const std::filesystem::path& fileName, const TestConfig& cfg) {
-    const std::string text = FormatCfgText(cfg);
+namespace {
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// Devices and other special files (/dev/null, a pipe) are written in place.
+int writeInPlace(const std::filesystem::path& fileName, std::string_view text) {
     std::FILE* file = std::fopen(fileName.c_str(), "wb");
     if (!file)
         return 0;
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     const bool closed = std::fclose(file) == 0;
     return written && closed ? 1 : 0;
+}
+
+} // namespace
+
+int WriteCfgFile(const std::filesystem::path& fileName, const TestConfig& cfg) {
+    const std::string text = FormatCfgText(cfg);
+
+    // A link is followed, so the file it names is replaced and the link stays.
+    std::filesystem::path target = fileName;
+    std::error_code ec;
+    if (std::filesystem::is_symlink(fileName, ec)) {
+        target = std::filesystem::weakly_canonical(fileName, ec);
+        if (ec)
+            return 0;
+    }
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode))
+        return S_ISDIR(old.st_mode) ? 0 : writeInPlace(target, text);
+
+    // The new contents go to a file beside the old one, which is replaced only once they are
+    // complete and on disk: a full disk or a read-only folder leaves the old file as it was.
+    static std::atomic<unsigned> counter{0};
+    std::filesystem::path temp = target;
+    temp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return 0;
+    if (exists) {
+        // The replacement keeps the old file's permissions and, where allowed, its owner.
+        [[maybe_unused]] const int kept = ::fchmod(fd, old.st_mode & 07777);
+        [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
+    }
+    const bool written = writeAll(fd, text) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temp.c_str(), target.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return 0;
+    }
+    const int dir = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return 1;
 }
 
 } // namespace qx::app

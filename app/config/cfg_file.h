@@ -34,8 +34,9 @@ CfgReadResult ReadCfgFile(const std::filesystem::path& fileName, TestConfig& cfg
 // The same rules applied to bytes in memory; status is always 1.
 CfgReadResult ReadCfgText(std::string_view text, TestConfig& cfg);
 
-// Writes every stored field (not the derived ones), creating or truncating the file.
-// Returns 1 on success, 0 when the file cannot be opened or fully written.
+// Writes every stored field (not the derived ones), creating or replacing the file. The text goes
+// to a temporary file in the same folder that then replaces the old one, so a failure (full
+// disk, read-only folder) keeps the old file whole. Returns 1 on success, 0 on failure.
 int WriteCfgFile(const std::filesystem::path& fileName, const TestConfig& cfg);
 
 // The exact bytes WriteCfgFile writes.
