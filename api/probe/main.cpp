@@ -1,6 +1,9 @@
 // qx250vt-probe: finds the tester, connects, and prints the adapter, the versions and the media
 // state of both ports. Uses the public library interface only.
+#include "api/proto/bytes.h"
+#include "api/proto/codes.h"
 #include "api/qx250vtapi.h"
+#include "stats/media_look.h"
 
 #include <atomic>
 #include <cstdio>
@@ -15,38 +18,34 @@ std::string gHwVersion;
 std::string gHwDebug;
 int gMedia[2] = {-1, -1};
 
-void onReport(const uint8_t* f, uint32_t len, uint32_t, uint32_t) {
-    if (len < 18 || f[12] != 0xFF || f[13] != 0xAC)
+namespace proto = qx::proto;
+
+void onReport(const uint8_t* frame, uint32_t len, uint32_t, uint32_t) {
+    proto::FrameReader f(frame, len);
+    const uint16_t etherType = f.be16(proto::kOffEtherType);
+    const uint16_t code = f.be16(proto::kOffCode);
+    if (!f.ok() || etherType != proto::kEtherTypeControl)
         return;
-    const unsigned code = (f[14] << 8) | f[15];
-    std::lock_guard<std::mutex> lock(gMutex);
-    if (code == 0x0400 || code == 0x0410) {
-        gMedia[code == 0x0400 ? 0 : 1] = (f[16] << 8) | f[17];
-    } else if (code == 0x6080 && len >= 24) {
-        gHwVersion = std::to_string(f[22]) + "." + std::to_string(f[23]);
-        gHwDebug = std::to_string((f[20] << 8) | f[21]);
+    if (code == proto::mediaReportCode(1) || code == proto::mediaReportCode(2)) {
+        const uint16_t media = f.be16(proto::kOffMediaCode);
+        std::lock_guard<std::mutex> lock(gMutex);
+        if (f.ok())
+            gMedia[code == proto::mediaReportCode(1) ? 0 : 1] = media;
+    } else if (code == proto::kCodeBoardStatusReply) {
+        const uint16_t debug = f.be16(proto::kOffBoardDebugNumber);
+        const uint8_t major = f.u8(proto::kOffBoardMajor);
+        const uint8_t minor = f.u8(proto::kOffBoardMinor);
+        std::lock_guard<std::mutex> lock(gMutex);
+        if (f.ok()) {
+            gHwVersion = std::to_string(major) + "." + std::to_string(minor);
+            gHwDebug = std::to_string(debug);
+        }
     }
 }
 
+// The program's own texts, "no answer" when no media report came.
 const char* mediaText(int code) {
-    switch (code) {
-    case 0:
-    case 4:
-        return "10 HALF";
-    case 1:
-    case 5:
-        return "10 FULL";
-    case 2:
-    case 6:
-        return "100 HALF";
-    case 3:
-    case 7:
-        return "100 FULL";
-    case -1:
-        return "no answer";
-    default:
-        return "Link Down";
-    }
+    return code < 0 ? "no answer" : qx::stats::MediaLookFor(static_cast<uint32_t>(code)).Text;
 }
 
 } // namespace

@@ -1,31 +1,51 @@
-// Bounds-checked big-endian reads and writes of frame fields.
+// The one reader of received frames for the library and the program, and the writers of the
+// frames the library builds.
+//
+// Received bytes are hostile. A handler first checks that the span it needs lies in the frame
+// (has(), the bounds check of a whole record) and then reads its fields (u8/be16/be32/be64).
+// Every read is checked again: a read outside the frame yields 0 and marks the reader failed,
+// so a handler that reads a record and tests ok() once has one exit path for a short frame.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 namespace qx::proto {
 
-// Reads fail (nullopt) when the field does not lie wholly inside the frame.
-inline std::optional<uint8_t> be8(const uint8_t* f, size_t len, size_t off) {
-    if (f == nullptr || off >= len)
-        return std::nullopt;
-    return f[off];
-}
+class FrameReader {
+public:
+    FrameReader(const uint8_t* data, size_t length)
+        : data_(data), length_(data == nullptr ? 0 : length) {}
 
-inline std::optional<uint16_t> be16(const uint8_t* f, size_t len, size_t off) {
-    if (f == nullptr || len < 2 || off > len - 2)
-        return std::nullopt;
-    return static_cast<uint16_t>((f[off] << 8) | f[off + 1]);
-}
+    size_t length() const { return length_; }
+    bool ok() const { return ok_; }
 
-inline std::optional<uint32_t> be32(const uint8_t* f, size_t len, size_t off) {
-    if (f == nullptr || len < 4 || off > len - 4)
-        return std::nullopt;
-    return (uint32_t{f[off]} << 24) | (uint32_t{f[off + 1]} << 16) | (uint32_t{f[off + 2]} << 8) |
-           uint32_t{f[off + 3]};
-}
+    // Whether bytes [offset, offset + count) lie wholly inside the frame (no overflow).
+    bool has(size_t offset, size_t count) const {
+        return offset <= length_ && count <= length_ - offset;
+    }
+
+    uint8_t u8(size_t offset) { return static_cast<uint8_t>(read(offset, 1)); }
+    uint16_t be16(size_t offset) { return static_cast<uint16_t>(read(offset, 2)); }
+    uint32_t be32(size_t offset) { return static_cast<uint32_t>(read(offset, 4)); }
+    uint64_t be64(size_t offset) { return read(offset, 8); }
+
+private:
+    uint64_t read(size_t offset, size_t count) {
+        if (!has(offset, count)) {
+            ok_ = false;
+            return 0;
+        }
+        uint64_t v = 0;
+        for (size_t i = 0; i < count; ++i)
+            v = (v << 8) | data_[offset + i];
+        return v;
+    }
+
+    const uint8_t* data_;
+    size_t length_;
+    bool ok_ = true;
+};
 
 // Writers are used on buffers the caller sized; they never read.
 inline void putBe16(uint8_t* f, size_t off, uint16_t v) {

@@ -75,6 +75,15 @@ inline constexpr uint16_t kCodeMediaReportPort1 = 0x0400;
 inline constexpr uint16_t kCodeMediaReportPort2 = 0x0410;
 inline constexpr size_t kMediaReportLen = 18;
 
+// Payload fields of received frames that the library or the program reads.
+inline constexpr size_t kOffMediaCode = 16;        // media report: 16-17 media code
+inline constexpr size_t kOffLinkRegisters = 16;    // link status: 16-23 PHY registers 0, 1, 4, 5
+inline constexpr size_t kOffPhyReplyValue = 16;    // PHY read reply: 16-17 value
+inline constexpr size_t kOffPhyReplyRegister = 18; // 18-19 register, low five bits count
+inline constexpr size_t kOffBoardDebugNumber = 20; // board status reply: 20-21 debug number
+inline constexpr size_t kOffBoardMajor = 22;       // 22 major version
+inline constexpr size_t kOffBoardMinor = 23;       // 23 minor version
+
 // Mode payload bits (byte 16, byte 17).
 inline constexpr uint8_t kModeByte16Pg = 0x80;
 inline constexpr uint8_t kModeByte16Pl = 0x40;
@@ -93,7 +102,15 @@ inline constexpr size_t kUploadDataOffset = 28;
 inline constexpr size_t kUploadLengthOffset = 20;
 inline constexpr size_t kUploadMaxLen = 2200; // largest n the reassembly buffer holds
 
-// Media codes.
+// Media codes: fixed modes 0-3, the same reached by auto-negotiation 4-7, link down 255.
+inline constexpr uint16_t kMedia10Half = 0;
+inline constexpr uint16_t kMedia10Full = 1;
+inline constexpr uint16_t kMedia100Half = 2;
+inline constexpr uint16_t kMedia100Full = 3;
+inline constexpr uint16_t kMediaNway10Half = 4;
+inline constexpr uint16_t kMediaNway10Full = 5;
+inline constexpr uint16_t kMediaNway100Half = 6;
+inline constexpr uint16_t kMediaNway100Full = 7;
 inline constexpr uint16_t kMediaLinkDown = 255;
 
 // Other fixed frame sizes.
@@ -102,6 +119,19 @@ inline constexpr size_t kFpgaBlockFrameLen = 272;
 inline constexpr size_t kFpgaBlockLen = 256;
 inline constexpr size_t kTemplateDataMax = 1012; // data bytes in the first data frame
 inline constexpr size_t kTemplateDataFrameMax = 1044;
+
+// The port a received code concerns: 2 when the port bit is set, else 1.
+constexpr unsigned portOfCode(uint16_t code) {
+    return (code & kPort2) != 0 ? 2 : 1;
+}
+// A report's or reply's code for a port, from its port-1 code.
+constexpr uint16_t portCode(uint16_t port1Code, unsigned port) {
+    return static_cast<uint16_t>(port1Code | (port == 1 ? 0 : kPort2));
+}
+// The media report's code for a port (its port bit is not the usual one).
+constexpr uint16_t mediaReportCode(unsigned port) {
+    return port == 1 ? kCodeMediaReportPort1 : kCodeMediaReportPort2;
+}
 
 // A command's code for a port (1 = port A; any other value addresses port B).
 constexpr uint16_t commandCode(uint8_t fn, unsigned port) {

@@ -10,10 +10,6 @@ namespace qx::proto {
 
 namespace {
 
-unsigned portOfCode(uint16_t code) {
-    return (code & kPort2) != 0 ? 2 : 1;
-}
-
 RxOutcome handleUpload(uint8_t* frame, size_t len, uint16_t etherType, uint32_t sec, uint32_t usec,
                        unsigned port, PortRxState& p, DispatchSink& sink) {
     RxOutcome outcome = RxOutcome::Consumed;
@@ -27,7 +23,7 @@ RxOutcome handleUpload(uint8_t* frame, size_t len, uint16_t etherType, uint32_t 
         p.twoPartPending = true;
     } else if (p.twoPartPending) {
         p.twoPartPending = false;
-        const uint32_t n = *be32(p.reassembly, kReassemblyLen, kUploadLengthOffset);
+        const uint32_t n = FrameReader(p.reassembly, kReassemblyLen).be32(kUploadLengthOffset);
         // A length outside what the buffer holds, or a continuation shorter than the bytes it
         // announces, cannot be joined: the upload is dropped.
         if (n < kUploadFirstPartData || n > kUploadMaxLen ||
@@ -54,13 +50,12 @@ RxOutcome handleControl(uint8_t* frame, size_t len, uint16_t etherType, uint16_t
 
 RxOutcome dispatchFrame(uint8_t* frame, size_t len, uint32_t sec, uint32_t usec,
                         PortRxState (&ports)[2], DispatchSink& sink) {
-    if (len > kRxBufferLen)
-        return RxOutcome::Dropped;
-    const auto etherType = be16(frame, len, kOffEtherType);
-    if (!etherType)
+    FrameReader r(frame, len);
+    const uint16_t etherType = r.be16(kOffEtherType);
+    if (len > kRxBufferLen || !r.ok())
         return RxOutcome::Dropped;
 
-    if (*etherType != kEtherTypeControl && *etherType != kEtherTypeFirstPart) {
+    if (etherType != kEtherTypeControl && etherType != kEtherTypeFirstPart) {
         if (ports[0].captureOn.load(std::memory_order_relaxed) == 0 &&
             ports[1].captureOn.load(std::memory_order_relaxed) == 0)
             return RxOutcome::Dropped;
@@ -68,13 +63,13 @@ RxOutcome dispatchFrame(uint8_t* frame, size_t len, uint32_t sec, uint32_t usec,
         return RxOutcome::PassedUp;
     }
 
-    const auto code = be16(frame, len, kOffCode);
-    if (!code)
+    const uint16_t code = r.be16(kOffCode);
+    if (!r.ok())
         return RxOutcome::Dropped;
     // The report is handled before the wake-up, so a caller woken by a PHY read reply already
     // sees the new mirror value.
-    const RxOutcome outcome = handleControl(frame, len, *etherType, *code, sec, usec, ports, sink);
-    sink.wakeSlots(*code);
+    const RxOutcome outcome = handleControl(frame, len, etherType, code, sec, usec, ports, sink);
+    sink.wakeSlots(code);
     return outcome;
 }
 
@@ -98,13 +93,14 @@ RxOutcome handleControl(uint8_t* frame, size_t len, uint16_t etherType, uint16_t
 
     case kCodeLinkStatus:
     case kCodeLinkStatus | kPort2: {
-        if (len < kOffPayload + 8)
-            return RxOutcome::Dropped;
+        FrameReader r(frame, len);
         uint16_t regs[4];
-        for (int i = 0; i < 4; ++i) {
-            regs[i] = *be16(frame, len, kOffPayload + 2 * static_cast<size_t>(i));
+        for (size_t i = 0; i < 4; ++i)
+            regs[i] = r.be16(kOffLinkRegisters + 2 * i);
+        if (!r.ok())
+            return RxOutcome::Dropped;
+        for (size_t i = 0; i < 4; ++i)
             p.phy[i].store(regs[i], std::memory_order_relaxed);
-        }
         const uint16_t media = decodeMediaCode(regs[0], regs[1], regs[2], regs[3]);
         p.mediaCode.store(media, std::memory_order_relaxed);
         sink.deliverMediaReport(port, media);
@@ -113,12 +109,13 @@ RxOutcome handleControl(uint8_t* frame, size_t len, uint16_t etherType, uint16_t
 
     case kCodePhyReadReply:
     case kCodePhyReadReply | kPort2: {
-        if (len < kOffPayload + 4)
+        FrameReader r(frame, len);
+        const uint16_t value = r.be16(kOffPhyReplyValue);
+        const uint16_t reg = r.be16(kOffPhyReplyRegister) & 0x1F;
+        if (!r.ok())
             return RxOutcome::Dropped;
-        frame[18] = 0;
-        frame[19] &= 0x1F;
-        const uint16_t value = *be16(frame, len, 16);
-        const uint16_t reg = *be16(frame, len, 18);
+        // The callback sees the register number as the mirror takes it.
+        putBe16(frame, kOffPhyReplyRegister, reg);
         const int index = reg == 0   ? kPhyIndex0
                           : reg == 1 ? kPhyIndex1
                           : reg == 4 ? kPhyIndex4

@@ -1,7 +1,7 @@
-// Byte-order helpers for tester frames, and bounds-checked big-endian field readers.
+// Byte-order helpers for tester frames. Received frames are read with proto::FrameReader
+// (api/proto/bytes.h), which checks bounds; these exchange bytes of values already read.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 namespace qx::stats {
@@ -21,40 +21,5 @@ constexpr uint32_t Swap32(uint32_t v) {
 constexpr uint64_t Swap64(uint32_t a, uint32_t b) {
     return (static_cast<uint64_t>(Swap32(a)) << 32) | Swap32(b);
 }
-
-// Reads big-endian fields of a received frame. A read outside the frame yields 0 and marks the
-// reader failed, so a caller can read a whole record and check once.
-class FrameReader {
-public:
-    FrameReader(const uint8_t* data, size_t length)
-        : data_(data), length_(data == nullptr ? 0 : length) {}
-
-    size_t length() const { return length_; }
-    bool ok() const { return ok_; }
-    bool covers(size_t offset, size_t count) const {
-        return offset <= length_ && count <= length_ - offset;
-    }
-
-    uint8_t u8(size_t offset) { return static_cast<uint8_t>(read(offset, 1)); }
-    uint16_t be16(size_t offset) { return static_cast<uint16_t>(read(offset, 2)); }
-    uint32_t be32(size_t offset) { return static_cast<uint32_t>(read(offset, 4)); }
-    uint64_t be64(size_t offset) { return read(offset, 8); }
-
-private:
-    uint64_t read(size_t offset, size_t count) {
-        if (!covers(offset, count)) {
-            ok_ = false;
-            return 0;
-        }
-        uint64_t v = 0;
-        for (size_t i = 0; i < count; ++i)
-            v = (v << 8) | data_[offset + i];
-        return v;
-    }
-
-    const uint8_t* data_;
-    size_t length_;
-    bool ok_ = true;
-};
 
 } // namespace qx::stats

@@ -3,22 +3,76 @@
 
 #include <charconv>
 
-#include "stats/byte_order.h"
+#include "api/proto/bytes.h"
 #include "stats/rate_calc.h"
 
 namespace qx::stats {
 
 namespace {
 
-constexpr size_t kOffRxPkt = 16;
-constexpr size_t kOffRxByte = 32;
-constexpr size_t kOffTxPkt = 328;
-constexpr size_t kOffTxByte = 336;
-constexpr size_t kOffRxStream = 392; // + 32 i: frames, bytes, latency sum
-constexpr size_t kRxStreamStride = 32;
-constexpr size_t kOffTxStream = 904; // + 16 i: frames, bytes
-constexpr size_t kTxStreamStride = 16;
+using proto::FrameReader;
+
+// Where the counters lie in the report (see counter_report.h).
 constexpr size_t kOffTimeStamp = 1160;
+
+// The totals of one direction and the fields their rates go to.
+struct TotalsLayout {
+    size_t pktOffset, byteOffset;
+    uint64_t PortStat::*pkt;
+    uint64_t PortStat::*byte;
+    uint64_t PortStat::*pktRate;
+    uint64_t PortStat::*byteRate;
+    float PortStat::*lineRate;
+    float PortStat::*utilization;
+};
+constexpr TotalsLayout kRxTotals{16,
+                                 32,
+                                 &PortStat::RxPkt,
+                                 &PortStat::RxByte,
+                                 &PortStat::RxPktRate,
+                                 &PortStat::RxByteRate,
+                                 &PortStat::RxLineRateMbps,
+                                 &PortStat::RxUtilization};
+constexpr TotalsLayout kTxTotals{328,
+                                 336,
+                                 &PortStat::TxPkt,
+                                 &PortStat::TxByte,
+                                 &PortStat::TxPktRate,
+                                 &PortStat::TxByteRate,
+                                 &PortStat::TxLineRateMbps,
+                                 &PortStat::TxUtilization};
+
+// The counters copied as they stand.
+struct PlainCounter {
+    size_t offset;
+    uint64_t PortStat::*field;
+};
+constexpr PlainCounter kPlainCounters[] = {
+    {40, &PortStat::Broadcast},
+    {48, &PortStat::Multicast},
+    {56, &PortStat::Unicast},
+    {64, &PortStat::Pause},
+    {72, &PortStat::Vlan},
+    {96, &PortStat::TcpChecksumError},
+    {104, &PortStat::IpChecksumError},
+    {112, &PortStat::AlignmentError},
+    {120, &PortStat::DribbleError},
+    {128, &PortStat::CrcError},
+    {136, &PortStat::ExtraCounter1},
+    {144, &PortStat::ExtraCounter2},
+    {192, &PortStat::BroadcastBytes},
+    {200, &PortStat::MulticastBytes},
+    {208, &PortStat::UnicastBytes},
+};
+
+// Per-stream blocks: stream i + 1 starts at base + stride x i.
+struct StreamLayout {
+    size_t base, stride;
+    size_t at(int i, size_t field) const { return base + stride * static_cast<size_t>(i) + field; }
+};
+constexpr StreamLayout kRxStreams{392, 32}; // + 0 frames, + 8 bytes, + 16 latency sum
+constexpr StreamLayout kTxStreams{904, 16}; // + 0 frames, + 8 bytes
+constexpr size_t kStreamPkt = 0, kStreamByte = 8, kStreamLatencySum = 16;
 
 template <typename T> void appendNumber(std::string& s, T v) {
     char buf[24];
@@ -32,13 +86,80 @@ std::string portLine(int port) {
     return s;
 }
 
+void decodeTotals(FrameReader& f, const TotalsLayout& t, PortStat& r, const LinkLimits& lim,
+                  float dt) {
+    CalcPktRate(f.be64(t.pktOffset), r.*t.pkt, nullptr, r.*t.pktRate, lim.FrameRate, dt);
+    CalcByteRate(f.be64(t.byteOffset), r.*t.byte, r.*t.byteRate, lim.ByteRate, dt);
+    CalcLineRate(r.*t.byteRate, r.*t.pktRate, lim.SpeedMbps, r.*t.lineRate);
+    CalcUtil(r.*t.lineRate, lim.SpeedMbps, r.*t.utilization);
+}
+
+// Transmit streams. The rate lines are written for every report of the transmitting port, also
+// one that covers no time (its rates then stay those of the last interval).
+void decodeTxStreams(FrameReader& f, int port, PortStat& r, const DecoderInputs& in,
+                     const LinkLimits& lim, float dt, bool interval,
+                     std::vector<std::string>& lines) {
+    for (int i = 0; i < kStreamCount; ++i) {
+        if (interval)
+            CalcPktRate(f.be64(kTxStreams.at(i, kStreamPkt)), r.TxStreamPkt[i], nullptr,
+                        r.TxStreamPktRate[i], static_cast<uint32_t>(in.StreamPktRate[i]), dt);
+        std::string& s = lines.emplace_back(portLine(port));
+        s += ", Stream ";
+        appendNumber(s, i + 1);
+        s += ", TxPktRate: ";
+        appendNumber(s, r.TxStreamPktRate[i]);
+    }
+    if (!interval)
+        return;
+    for (int i = 0; i < kStreamCount; ++i) {
+        CalcByteRate(f.be64(kTxStreams.at(i, kStreamByte)), r.TxStreamByte[i],
+                     r.TxStreamByteRate[i], lim.ByteRate, dt);
+        CalcLineRate(r.TxStreamByteRate[i], r.TxStreamPktRate[i], lim.SpeedMbps,
+                     r.TxStreamLineRate[i]);
+    }
+}
+
+// Receive streams: frame rates first (they give the deltas), then byte and line rates, then
+// the latencies over those deltas.
+void decodeRxStreams(FrameReader& f, PortStat& r, const DecoderInputs& in, const LinkLimits& lim,
+                     float dt) {
+    for (int i = 0; i < kStreamCount; ++i)
+        CalcPktRate(f.be64(kRxStreams.at(i, kStreamPkt)), r.RxStreamPkt[i], &r.RxStreamPktDelta[i],
+                    r.RxStreamPktRate[i], static_cast<uint32_t>(in.StreamPktRate[i]), dt);
+    for (int i = 0; i < kStreamCount; ++i) {
+        CalcByteRate(f.be64(kRxStreams.at(i, kStreamByte)), r.RxStreamByte[i],
+                     r.RxStreamByteRate[i], lim.ByteRate, dt);
+        CalcLineRate(r.RxStreamByteRate[i], r.RxStreamPktRate[i], lim.SpeedMbps,
+                     r.RxStreamLineRate[i]);
+    }
+    for (int i = 0; i < kStreamCount; ++i)
+        r.RxStreamLatencyValid[i] =
+            CalcLatency(f.be64(kRxStreams.at(i, kStreamLatencySum)), r.RxStreamLatencySum[i],
+                        r.RxStreamLatency[i], r.RxStreamPktDelta[i]);
+}
+
+void appendDebugBlock(FrameReader& f, int port, uint32_t t, const HostClock& clock,
+                      std::vector<std::string>& lines) {
+    lines.emplace_back("==============================");
+    lines.emplace_back(portLine(port));
+    lines.emplace_back(clock.localDateTimeText());
+    for (int i = 0; i < kStreamCount; ++i) {
+        std::string& s = lines.emplace_back("Stream");
+        appendNumber(s, i + 1);
+        s += "RxPkt: ";
+        appendNumber(s, f.be64(kRxStreams.at(i, kStreamPkt)));
+    }
+    std::string& s = lines.emplace_back("TimeStamp: ");
+    appendNumber(s, static_cast<int32_t>(t));
+}
+
 } // namespace
 
 bool DecodeCounterReport(const uint8_t* frame, size_t length, int port, PortStat& r,
                          const DecoderInputs& in, const HostClock& clock,
                          std::vector<std::string>& lines) {
     FrameReader f(frame, length);
-    if ((port != 1 && port != 2) || !f.covers(0, kCounterReportLen))
+    if ((port != 1 && port != 2) || !f.has(0, kCounterReportLen))
         return false;
 
     // The tick counter is 32 bits: t - last modulo 2^32 is the elapsed time, also across a wrap.
@@ -49,96 +170,22 @@ bool DecodeCounterReport(const uint8_t* frame, size_t length, int port, PortStat
     // A report with the previous report's time stamp covers no time, so it gives no rate: the
     // figures of the last interval stand and its counts fall into the next interval.
     const bool interval = ticks != 0;
-
     const LinkLimits lim = LinkLimitsFor(in.MediaType);
 
-    if (interval) {
-        CalcPktRate(f.be64(kOffRxPkt), r.RxPkt, nullptr, r.RxPktRate, lim.FrameRate, dt);
-        CalcByteRate(f.be64(kOffRxByte), r.RxByte, r.RxByteRate, lim.ByteRate, dt);
-        CalcLineRate(r.RxByteRate, r.RxPktRate, lim.SpeedMbps, r.RxLineRateMbps);
-        CalcUtil(r.RxLineRateMbps, lim.SpeedMbps, r.RxUtilization);
-    }
-
-    r.Broadcast = f.be64(40);
-    r.Multicast = f.be64(48);
-    r.Unicast = f.be64(56);
-    r.Pause = f.be64(64);
-    r.Vlan = f.be64(72);
-    r.TcpChecksumError = f.be64(96);
-    r.IpChecksumError = f.be64(104);
-    r.AlignmentError = f.be64(112);
-    r.DribbleError = f.be64(120);
-    r.CrcError = f.be64(128);
-    r.ExtraCounter1 = f.be64(136);
-    r.ExtraCounter2 = f.be64(144);
-    r.BroadcastBytes = f.be64(192);
-    r.MulticastBytes = f.be64(200);
-    r.UnicastBytes = f.be64(208);
-
-    if (interval) {
-        CalcPktRate(f.be64(kOffTxPkt), r.TxPkt, nullptr, r.TxPktRate, lim.FrameRate, dt);
-        CalcByteRate(f.be64(kOffTxByte), r.TxByte, r.TxByteRate, lim.ByteRate, dt);
-        CalcLineRate(r.TxByteRate, r.TxPktRate, lim.SpeedMbps, r.TxLineRateMbps);
-        CalcUtil(r.TxLineRateMbps, lim.SpeedMbps, r.TxUtilization);
-    }
-
-    if (port == in.TxPort) {
-        for (int i = 0; i < kStreamCount; ++i) {
-            const size_t off = kOffTxStream + kTxStreamStride * static_cast<size_t>(i);
-            if (interval)
-                CalcPktRate(f.be64(off), r.TxStreamPkt[i], nullptr, r.TxStreamPktRate[i],
-                            static_cast<uint32_t>(in.StreamPktRate[i]), dt);
-            std::string& s = lines.emplace_back(portLine(port));
-            s += ", Stream ";
-            appendNumber(s, i + 1);
-            s += ", TxPktRate: ";
-            appendNumber(s, r.TxStreamPktRate[i]);
-        }
-        if (interval) {
-            for (int i = 0; i < kStreamCount; ++i) {
-                const size_t off = kOffTxStream + kTxStreamStride * static_cast<size_t>(i) + 8;
-                CalcByteRate(f.be64(off), r.TxStreamByte[i], r.TxStreamByteRate[i], lim.ByteRate,
-                             dt);
-                CalcLineRate(r.TxStreamByteRate[i], r.TxStreamPktRate[i], lim.SpeedMbps,
-                             r.TxStreamLineRate[i]);
-            }
-        }
-    }
-
-    if (port == in.RxPort && interval) {
-        for (int i = 0; i < kStreamCount; ++i) {
-            const size_t off = kOffRxStream + kRxStreamStride * static_cast<size_t>(i);
-            CalcPktRate(f.be64(off), r.RxStreamPkt[i], &r.RxStreamPktDelta[i], r.RxStreamPktRate[i],
-                        static_cast<uint32_t>(in.StreamPktRate[i]), dt);
-        }
-        for (int i = 0; i < kStreamCount; ++i) {
-            const size_t off = kOffRxStream + kRxStreamStride * static_cast<size_t>(i) + 8;
-            CalcByteRate(f.be64(off), r.RxStreamByte[i], r.RxStreamByteRate[i], lim.ByteRate, dt);
-            CalcLineRate(r.RxStreamByteRate[i], r.RxStreamPktRate[i], lim.SpeedMbps,
-                         r.RxStreamLineRate[i]);
-        }
-        for (int i = 0; i < kStreamCount; ++i) {
-            const size_t off = kOffRxStream + kRxStreamStride * static_cast<size_t>(i) + 16;
-            r.RxStreamLatencyValid[i] = CalcLatency(f.be64(off), r.RxStreamLatencySum[i],
-                                                    r.RxStreamLatency[i], r.RxStreamPktDelta[i]);
-        }
-    }
+    if (interval)
+        decodeTotals(f, kRxTotals, r, lim, dt);
+    for (const PlainCounter& c : kPlainCounters)
+        r.*c.field = f.be64(c.offset);
+    if (interval)
+        decodeTotals(f, kTxTotals, r, lim, dt);
+    if (port == in.TxPort)
+        decodeTxStreams(f, port, r, in, lim, dt, interval, lines);
+    if (port == in.RxPort && interval)
+        decodeRxStreams(f, r, in, lim, dt);
 
     r.LastReportTime = clock.calendarSeconds();
-
-    if (in.DebugLogOn) {
-        lines.emplace_back("==============================");
-        lines.emplace_back(portLine(port));
-        lines.emplace_back(clock.localDateTimeText());
-        for (int i = 0; i < kStreamCount; ++i) {
-            std::string& s = lines.emplace_back("Stream");
-            appendNumber(s, i + 1);
-            s += "RxPkt: ";
-            appendNumber(s, f.be64(kOffRxStream + kRxStreamStride * static_cast<size_t>(i)));
-        }
-        std::string& s = lines.emplace_back("TimeStamp: ");
-        appendNumber(s, static_cast<int32_t>(t));
-    }
+    if (in.DebugLogOn)
+        appendDebugBlock(f, port, t, clock, lines);
     return true;
 }
 

@@ -3,7 +3,9 @@
 // SampleCount.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 namespace qx::stats {
@@ -62,5 +64,13 @@ struct PortStat {
 // Records are copied whole into snapshots and zeroed whole.
 static_assert(std::is_trivially_copyable_v<PortStat>);
 static_assert(std::is_standard_layout_v<PortStat>);
+
+// The decoder's fields are every field before SampleTime; the test panel's follow.
+inline constexpr size_t kDecoderFieldsSize = offsetof(PortStat, SampleTime);
+
+// Copies the decoder's fields and leaves the test panel's alone.
+inline void CopyDecoderFields(const PortStat& from, PortStat& to) {
+    std::memcpy(static_cast<void*>(&to), &from, kDecoderFieldsSize);
+}
 
 } // namespace qx::stats

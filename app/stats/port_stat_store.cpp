@@ -39,8 +39,29 @@ bool PortStatStore::decode(int port, const uint8_t* frame, size_t length, const 
     Slot* s = slot(port);
     if (s == nullptr)
         return false;
-    std::lock_guard<std::mutex> lock(s->m);
-    return DecodeCounterReport(frame, length, port, s->stat, in, clock, lines);
+    // Only the decoder's fields of the work copy are read or written.
+    PortStat work;
+    const size_t firstLine = lines.size();
+    // A record written during a decode is decoded again; zeroings come once per test, so the
+    // second pass nearly always takes. Should writes keep coming, the last pass holds the lock.
+    constexpr int kPasses = 4;
+    for (int pass = 1; pass <= kPasses; ++pass) {
+        std::unique_lock<std::mutex> lock(s->m);
+        CopyDecoderFields(s->stat, work);
+        const uint64_t writes = s->writes;
+        if (pass < kPasses)
+            lock.unlock();
+        lines.resize(firstLine);
+        if (!DecodeCounterReport(frame, length, port, work, in, clock, lines))
+            return false;
+        if (!lock.owns_lock())
+            lock.lock();
+        if (s->writes == writes) {
+            CopyDecoderFields(work, s->stat);
+            return true;
+        }
+    }
+    return false; // not reached: the last pass kept the lock
 }
 
 } // namespace qx::stats

@@ -14,9 +14,11 @@
 
 namespace qx::stats {
 
-// Each record has its own short lock. A report is decoded under it, so a snapshot or a zeroing
-// falls wholly before or after a report, never inside one. Every holder only copies or computes
-// (a decode, a record copy): the receive thread waits at most about a microsecond.
+// Each record has its own short lock, held only to copy. A report is decoded into a copy of the
+// decoder's fields outside the lock (rates, debug text, the host's date and time) and the copy is
+// put back under it, unless the record was written meanwhile: then the decode starts again from
+// the new record. So a snapshot, a zeroing or a modify() falls wholly before or after a report,
+// never inside one, and a reader waits at most for a copy of about a kilobyte.
 // Port numbers other than 1 and 2 read as a zero record and change nothing.
 class PortStatStore {
 public:
@@ -35,11 +37,13 @@ public:
     template <typename F> void modify(int port, F&& f) {
         if (Slot* s = slot(port)) {
             std::lock_guard<std::mutex> lock(s->m);
+            ++s->writes;
             f(s->stat);
         }
     }
 
-    // DecodeCounterReport on the record of port, under its lock.
+    // DecodeCounterReport on the record of port, as if under its lock. Lines are appended only
+    // by the decode that took effect.
     bool decode(int port, const uint8_t* frame, size_t length, const DecoderInputs& in,
                 const HostClock& clock, std::vector<std::string>& lines);
 
@@ -47,6 +51,7 @@ private:
     struct Slot {
         mutable std::mutex m;
         PortStat stat;
+        uint64_t writes = 0; // changes by anything else than a decode
     };
     Slot* slot(int port) { return port == 1 || port == 2 ? &slots_[port - 1] : nullptr; }
     const Slot* slot(int port) const {

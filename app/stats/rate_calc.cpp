@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "api/proto/codes.h"
+
 namespace qx::stats {
 
 namespace {
@@ -23,7 +25,7 @@ uint64_t clampedRate(uint64_t n, uint32_t limit, float dt) {
 } // namespace
 
 LinkLimits LinkLimitsFor(uint32_t mediaCode) {
-    if (mediaCode == 5)
+    if (mediaCode == proto::kMediaNway10Full)
         return {14881, 1250000, 10.0f};
     return {148810, 12500000, 100.0f};
 }

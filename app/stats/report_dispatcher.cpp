@@ -6,19 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "stats/byte_order.h"
+#include "api/proto/bytes.h"
+#include "api/proto/codes.h"
 #include "stats/counter_report.h"
 
 namespace qx::stats {
 
 namespace {
-
-constexpr size_t kOffEtherType = 12;
-constexpr size_t kOffCode = 14;
-constexpr size_t kOffMediaCode = 16;
-constexpr size_t kOffDebugVersion = 20;
-constexpr size_t kOffMajor = 22;
-constexpr size_t kOffMinor = 23;
 
 std::atomic<ReportDispatcher*> gDispatcher{nullptr};
 
@@ -31,55 +25,60 @@ ReportDispatcher::ReportDispatcher(DeviceState& device, PortStatStore& stats,
       observer_(observer) {}
 
 void ReportDispatcher::handleFrame(const uint8_t* frame, size_t length) {
-    FrameReader f(frame, length);
-    if (f.be16(kOffEtherType) != kEtherTypeTester || !f.ok())
+    proto::FrameReader f(frame, length);
+    if (f.be16(proto::kOffEtherType) != proto::kEtherTypeControl || !f.ok())
         return;
     DispatchReport(frame, length);
 }
 
 void ReportDispatcher::DispatchReport(const uint8_t* frame, size_t length) {
-    FrameReader f(frame, length);
-    const uint16_t code = f.be16(kOffCode);
+    proto::FrameReader f(frame, length);
+    const uint16_t code = f.be16(proto::kOffCode);
     if (!f.ok())
         return;
-
     switch (code) {
-    case kCodeMediaReportA:
-    case kCodeMediaReportB: {
-        const int port = code == kCodeMediaReportA ? 1 : 2;
-        const uint16_t media = f.be16(kOffMediaCode);
-        if (!f.ok())
-            return;
-        device_.setMediaType(port, media);
-        if (observer_ != nullptr)
-            observer_->portMediaReported(port);
-        return;
-    }
-    case kCodeCounterReportA:
-    case kCodeCounterReportB: {
-        const int port = code == kCodeCounterReportA ? 1 : 2;
-        DecoderInputs in = inputs_.decoderInputs();
-        in.MediaType = device_.mediaType(port);
-        std::vector<std::string> lines;
-        if (stats_.decode(port, frame, length, in, clock_, lines) && !lines.empty())
-            log_.appendLines(lines);
-        return;
-    }
-    case kCodeBoardStatusReply: {
-        const uint16_t debug = f.be16(kOffDebugVersion);
-        const uint8_t major = f.u8(kOffMajor);
-        const uint8_t minor = f.u8(kOffMinor);
-        if (!f.ok())
-            return;
-        BoardVersions v;
-        v.HWVersion = std::to_string(major) + "." + std::to_string(minor);
-        v.HWDebugVersion = std::to_string(debug);
-        device_.setVersions(std::move(v));
-        return;
-    }
+    case proto::mediaReportCode(1):
+    case proto::mediaReportCode(2):
+        return storeMedia(code == proto::mediaReportCode(1) ? 1 : 2, frame, length);
+    case proto::portCode(proto::kCodeCounterReport, 1):
+    case proto::portCode(proto::kCodeCounterReport, 2):
+        return decodeCounters(static_cast<int>(proto::portOfCode(code)), frame, length);
+    case proto::kCodeBoardStatusReply:
+        return storeVersions(frame, length);
     default:
         return;
     }
+}
+
+void ReportDispatcher::storeMedia(int port, const uint8_t* frame, size_t length) {
+    proto::FrameReader f(frame, length);
+    const uint16_t media = f.be16(proto::kOffMediaCode);
+    if (!f.ok())
+        return;
+    device_.setMediaType(port, media);
+    if (observer_ != nullptr)
+        observer_->portMediaReported(port);
+}
+
+void ReportDispatcher::decodeCounters(int port, const uint8_t* frame, size_t length) {
+    DecoderInputs in = inputs_.decoderInputs();
+    in.MediaType = device_.mediaType(port);
+    std::vector<std::string> lines;
+    if (stats_.decode(port, frame, length, in, clock_, lines) && !lines.empty())
+        log_.appendLines(lines);
+}
+
+void ReportDispatcher::storeVersions(const uint8_t* frame, size_t length) {
+    proto::FrameReader f(frame, length);
+    const uint16_t debug = f.be16(proto::kOffBoardDebugNumber);
+    const uint8_t major = f.u8(proto::kOffBoardMajor);
+    const uint8_t minor = f.u8(proto::kOffBoardMinor);
+    if (!f.ok())
+        return;
+    BoardVersions v;
+    v.HWVersion = std::to_string(major) + "." + std::to_string(minor);
+    v.HWDebugVersion = std::to_string(debug);
+    device_.setVersions(std::move(v));
 }
 
 void installReportDispatcher(ReportDispatcher* dispatcher) {

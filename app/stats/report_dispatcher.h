@@ -8,6 +8,7 @@
 //   0x0400 / 0x0410  media report port A / B: 16-17 media code
 //   0x2010 / 0x2110  counter report port A / B (counter_report.h)
 //   0x6080           board status reply: 20-21 debug number, 22 major, 23 minor
+// The codes and offsets are the protocol's (api/proto/codes.h).
 #pragma once
 
 #include <cstddef>
@@ -20,13 +21,6 @@
 #include "stats/port_stat_store.h"
 
 namespace qx::stats {
-
-inline constexpr uint16_t kEtherTypeTester = 0xFFAC;
-inline constexpr uint16_t kCodeMediaReportA = 0x0400;
-inline constexpr uint16_t kCodeMediaReportB = 0x0410;
-inline constexpr uint16_t kCodeCounterReportA = 0x2010;
-inline constexpr uint16_t kCodeCounterReportB = 0x2110;
-inline constexpr uint16_t kCodeBoardStatusReply = 0x6080;
 
 // Told about what the GUI has to show. Called on the thread that dispatches (usually the
 // receive thread): an implementation posts to the GUI thread and touches no widget itself.
@@ -50,6 +44,10 @@ public:
     void DispatchReport(const uint8_t* frame, size_t length);
 
 private:
+    void storeMedia(int port, const uint8_t* frame, size_t length);
+    void decodeCounters(int port, const uint8_t* frame, size_t length);
+    void storeVersions(const uint8_t* frame, size_t length);
+
     DeviceState& device_;
     PortStatStore& stats_;
     const DecoderInputSource& inputs_;

@@ -42,7 +42,7 @@ public:
             return false;
         std::lock_guard<std::mutex> l(m_);
         sent.emplace_back(f, f + len);
-        const uint16_t code = *proto::be16(f, len, 14);
+        const uint16_t code = proto::FrameReader(f, len).be16(14);
         if (auto reply = answer(code))
             queue_.push_back({*reply, f[16]});
         cv_.notify_all();

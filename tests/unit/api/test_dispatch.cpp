@@ -148,8 +148,8 @@ TEST_F(Dispatch, TwoPartUploadJoinsIntoOneFrame) {
     ASSERT_EQ(sink.passed.size(), 1u);
     const auto& joined = sink.passed[0].frame;
     ASSERT_EQ(joined.size(), 1028u);
-    EXPECT_EQ(*be16(joined.data(), joined.size(), 12), 0xFFAC);
-    EXPECT_EQ(*be16(joined.data(), joined.size(), 14), 0x0100);
+    EXPECT_EQ(FrameReader(joined.data(), joined.size()).be16(12), 0xFFAC);
+    EXPECT_EQ(FrameReader(joined.data(), joined.size()).be16(14), 0x0100);
     EXPECT_TRUE(std::equal(captured.begin(), captured.end(), joined.begin() + 28));
     EXPECT_EQ(sink.acks, (std::vector<unsigned>{2, 2}));
 

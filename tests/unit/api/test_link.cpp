@@ -186,7 +186,7 @@ TEST_F(LinkTest, LinkStatusReadsFourRegistersAndReportsOnTheCallersThread) {
     ASSERT_EQ(tester.sentCount(), 4u);
     const uint8_t regs[4] = {0, 1, 4, 5};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(*proto::be16(tester.sent[i].data(), 60, 14), 0x8124);
+        EXPECT_EQ(proto::FrameReader(tester.sent[i].data(), 60).be16(14), 0x8124);
         EXPECT_EQ(tester.sent[i][16], regs[i]);
     }
     EXPECT_EQ(callbackThread, std::this_thread::get_id());

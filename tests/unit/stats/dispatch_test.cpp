@@ -1,5 +1,7 @@
 // Report dispatch: which frames are taken, media and board status handling, routing of counter
 // reports, and the callback entry.
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -191,6 +193,78 @@ TEST(DebugLogQueue, KeepsOrderAndSignalsOncePerBatchOfWork) {
     EXPECT_TRUE(q.drain().empty());
     q.appendLines(b);
     EXPECT_EQ(signals, 2);
+}
+
+TEST(DebugLogQueue, FullQueueDropsTheOldestAndCountsThem) {
+    DebugLogQueue q(4);
+    std::vector<std::string> first = {"1", "2", "3"}, second = {"4", "5", "6"};
+    q.appendLines(first);
+    q.appendLines(second);
+    EXPECT_EQ(q.pending(), 4u);
+    EXPECT_EQ(q.droppedLines(), 2u);
+    EXPECT_EQ(q.drain(), (std::vector<std::string>{"3", "4", "5", "6"}));
+
+    // A batch larger than the queue keeps its newest lines; the count goes on.
+    std::vector<std::string> big = {"a", "b", "c", "d", "e", "f"};
+    q.appendLines(big);
+    EXPECT_EQ(q.drain(), (std::vector<std::string>{"c", "d", "e", "f"}));
+    EXPECT_EQ(q.droppedLines(), 4u);
+}
+
+// A clock that, the first time the decoder asks it for the date, zeroes the record from another
+// thread and notes whether that could happen while the decode was still running.
+class ZeroingClock final : public HostClock {
+public:
+    explicit ZeroingClock(PortStatStore& store) : store_(store) {}
+    uint32_t calendarSeconds() const override { return 1700000000u; }
+    std::string localDateTimeText() const override {
+        if (!zeroing_.valid()) {
+            zeroing_ = std::async(std::launch::async, [this] {
+                store_.modify(1, [](PortStat& r) { r.SampleCount = 0; });
+                store_.zero(1);
+            });
+            // Generous: a zeroing that waits for the decode's end cannot finish inside it.
+            zeroedDuringDecode_ =
+                zeroing_.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        }
+        return "12/12/2026 13:28:23";
+    }
+    bool zeroedDuringDecode() const { return zeroedDuringDecode_; }
+
+private:
+    PortStatStore& store_;
+    mutable std::future<void> zeroing_;
+    mutable bool zeroedDuringDecode_ = false;
+};
+
+TEST(PortStatStore, ReportIsDecodedOutsideTheLockAndAZeroingDuringItComesFirst) {
+    PortStatStore store;
+    ZeroingClock clock(store);
+    CounterReport rep;
+    rep.RxPkt = 100;
+    rep.TimeStamp = 2500000;
+    const std::vector<uint8_t> first = rep.frame(1);
+    rep.RxPkt = 148910;
+    rep.TimeStamp = 5000000;
+    const std::vector<uint8_t> second = rep.frame(1);
+
+    DecoderInputs in;
+    in.MediaType = 7;
+    FixedClock plain;
+    std::vector<std::string> lines;
+    ASSERT_TRUE(store.decode(1, first.data(), first.size(), in, plain, lines));
+    store.modify(1, [](PortStat& r) { r.SampleCount = 5; });
+
+    in.DebugLogOn = true;
+    lines.clear();
+    ASSERT_TRUE(store.decode(1, second.data(), second.size(), in, clock, lines));
+    EXPECT_TRUE(clock.zeroedDuringDecode()) << "the record lock was held while decoding";
+    // The report lands on the zeroed record: 148910 frames over 2 s from time stamp 0.
+    const PortStat r = store.snapshot(1);
+    EXPECT_EQ(r.RxPktRate, 74455u);
+    EXPECT_EQ(r.RxPkt, 148910u);
+    EXPECT_EQ(r.SampleCount, 0u);
+    EXPECT_EQ(lines.size(), 12u) << "one debug block, from the decode that took effect";
 }
 
 TEST(PortStatStore, ZeroesAndIgnoresOtherPorts) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "api/proto/bytes.h"
 #include "stats/byte_order.h"
 #include "stats/rate_calc.h"
 
@@ -23,7 +24,10 @@ TEST(ByteOrder, SwapsAndReaders) {
         std::memcpy(words, field, sizeof words);
         EXPECT_EQ(Swap64(words[0], words[1]), 4294967298u);
     }
-    FrameReader r(field, sizeof field);
+    proto::FrameReader r(field, sizeof field);
+    EXPECT_TRUE(r.has(0, 8));
+    EXPECT_FALSE(r.has(1, 8));
+    EXPECT_FALSE(r.has(9, 0));
     EXPECT_EQ(r.be64(0), 4294967298u);
     EXPECT_EQ(r.be32(4), 2u);
     EXPECT_EQ(r.be16(2), 1u);
@@ -31,11 +35,15 @@ TEST(ByteOrder, SwapsAndReaders) {
     EXPECT_EQ(r.be16(7), 0u); // one byte short
     EXPECT_FALSE(r.ok());
 
-    FrameReader none(nullptr, 100);
+    proto::FrameReader none(nullptr, 100);
     EXPECT_EQ(none.u8(0), 0u);
     EXPECT_FALSE(none.ok());
-    FrameReader huge(field, sizeof field);
+    proto::FrameReader huge(field, sizeof field);
+    EXPECT_FALSE(huge.has(4, std::numeric_limits<size_t>::max() - 2)); // no length overflow
+    EXPECT_TRUE(huge.ok());
     EXPECT_EQ(huge.be64(std::numeric_limits<size_t>::max() - 2), 0u); // no offset overflow
+    EXPECT_FALSE(huge.ok());
+    EXPECT_EQ(huge.be32(4), 2u); // reads in range still work; the failure sticks
     EXPECT_FALSE(huge.ok());
 }
 
