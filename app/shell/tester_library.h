@@ -1,0 +1,50 @@
+// The tester library as the program calls it: one interface over the exported functions, so the
+// start-up, shutdown and test run can be driven by a recording stand-in in tests. The real one
+// forwards every call to libQX250VTAPI.
+#pragma once
+
+#include <cstdint>
+
+#include "api/qx250vtapi.h"
+
+namespace qx::app {
+
+class TesterLibrary {
+public:
+    virtual ~TesterLibrary() = default;
+
+    virtual uint16_t DetectTorvoDevice(char* description) = 0; // buffer of 1024 bytes
+    virtual uint16_t ConnectToTorvoDevice() = 0;
+    virtual uint16_t Init(ReportCallback callback) = 0;
+    virtual uint16_t GetAPIVerNum(char* buffer) = 0; // buffer of at least 8 bytes
+    virtual void SetMessagePump(MessagePump pump) = 0;
+    virtual void SetMessageBox(MessageBoxHook hook) = 0;
+    // Ends the process in the real library; a stand-in records the call and returns.
+    virtual void TerminateProcess() = 0;
+
+    virtual uint16_t ChangeToTAPMode() = 0;
+    virtual uint16_t ChangeToPGMode() = 0;
+
+    virtual uint16_t GetBoardStatus() = 0;
+    virtual uint16_t GetLinkStatus(uint32_t port) = 0;
+    virtual uint16_t SetMediaType(MediaTypeArgs args) = 0;
+    virtual uint16_t SetFlowControl(FlowControlArgs args) = 0;
+    virtual uint16_t StartTxPkt(uint32_t port) = 0;
+    virtual uint16_t StopTxPkt(uint32_t port) = 0;
+    virtual uint16_t StartCounterStatistics(uint32_t port) = 0;
+    virtual uint16_t StopCounterStatistics(uint32_t port) = 0;
+    virtual uint16_t ClearCounterStatistics(uint32_t port) = 0;
+    virtual uint16_t ClearStreamCounterStatistics(uint32_t port) = 0;
+    virtual uint16_t SetStreamCounter(StreamCounterArgs args) = 0;
+    virtual uint16_t FillTxPkt(const TxPktTemplate& tmpl) = 0;
+    virtual uint16_t SetRxCaptureConfiguration(const RxCaptureConfig& config) = 0;
+    virtual uint16_t StopRxCapture(uint32_t port) = 0;
+    virtual uint16_t StopRxUDFCounter(uint32_t port) = 0;
+    virtual uint16_t SetTxXTrailer(TxXTrailerArgs args) = 0;
+    virtual uint16_t SetRxXTrailer(RxXTrailerArgs args) = 0;
+};
+
+// The library itself.
+TesterLibrary& realTesterLibrary();
+
+} // namespace qx::app
