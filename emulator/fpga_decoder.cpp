@@ -14,28 +14,28 @@ uint8_t reverseBits(uint8_t b) {
     return r;
 }
 
-const char* decodeFpgaControl(const uint8_t* frame, size_t len, FpgaControl& out) {
+Refusal decodeFpgaControl(const uint8_t* frame, size_t len, FpgaControl& out) {
     if (len != proto::kMinFrameLen)
-        return "FPGA control: frame length is not 60";
+        return lengthRefusal("FPGA control: frame length is not 60");
     WireReader r(frame, len);
     const uint16_t w = r.be16(16);
     if (!r.ok())
-        return "FPGA control: short frame";
+        return lengthRefusal("FPGA control: short frame");
     out.begin = w & 0x8000;
     out.blocksMinusOne = w & 0x7FFF;
-    return nullptr;
+    return {};
 }
 
-const char* decodeFpgaBlock(const uint8_t* frame, size_t len, uint8_t out[256]) {
+Refusal decodeFpgaBlock(const uint8_t* frame, size_t len, uint8_t out[256]) {
     if (len != proto::kFpgaBlockFrameLen)
-        return "FPGA block: frame length is not 272";
+        return lengthRefusal("FPGA block: frame length is not 272");
     WireReader r(frame, len);
     const uint8_t* p = r.pointer(proto::kOffPayload, proto::kFpgaBlockLen);
     if (!r.ok())
-        return "FPGA block: short frame";
+        return lengthRefusal("FPGA block: short frame");
     for (size_t i = 0; i < proto::kFpgaBlockLen; ++i)
         out[i] = reverseBits(p[i]);
-    return nullptr;
+    return {};
 }
 
 } // namespace qx::emu

@@ -3,6 +3,8 @@
 // finished (0x8071, no payload).
 #pragma once
 
+#include "emulator/wire.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -13,9 +15,9 @@ struct FpgaControl {
     uint16_t blocksMinusOne = 0;
 };
 
-const char* decodeFpgaControl(const uint8_t* frame, size_t len, FpgaControl& out);
+Refusal decodeFpgaControl(const uint8_t* frame, size_t len, FpgaControl& out);
 // Writes the 256 image bytes, bit order restored, to out.
-const char* decodeFpgaBlock(const uint8_t* frame, size_t len, uint8_t out[256]);
+Refusal decodeFpgaBlock(const uint8_t* frame, size_t len, uint8_t out[256]);
 
 uint8_t reverseBits(uint8_t b);
 

@@ -6,14 +6,14 @@
 
 namespace qx::emu {
 
-const char* decodeMode(const uint8_t* frame, size_t len, ModeRecord& rec) {
+Refusal decodeMode(const uint8_t* frame, size_t len, ModeRecord& rec) {
     if (len != proto::kMinFrameLen)
-        return "mode: frame length is not 60";
+        return lengthRefusal("mode: frame length is not 60");
     WireReader r(frame, len);
     const uint8_t b16 = r.u8(16);
     const uint8_t b17 = r.u8(17);
     if (!r.ok())
-        return "mode: short frame";
+        return lengthRefusal("mode: short frame");
     rec.byte16 = b16;
     rec.byte17 = b17;
     switch (b16 & 0xC0) {
@@ -36,7 +36,7 @@ const char* decodeMode(const uint8_t* frame, size_t len, ModeRecord& rec) {
     rec.fnParam2 = b17 & 0x40;
     rec.streamCounter1 = b17 & 0x20;
     rec.streamCounter2 = b17 & 0x10;
-    return nullptr;
+    return {};
 }
 
 } // namespace qx::emu

@@ -6,6 +6,8 @@
 //   +------------------+------------------+
 #pragma once
 
+#include "emulator/wire.h"
+
 #include "emulator/state.h"
 
 #include <cstddef>
@@ -14,7 +16,7 @@
 namespace qx::emu {
 
 // Decodes a mode command frame into rec (its command count is left alone).
-// Returns nullptr, or why the frame was refused.
-const char* decodeMode(const uint8_t* frame, size_t len, ModeRecord& rec);
+// Returns why the frame was refused, or nothing.
+Refusal decodeMode(const uint8_t* frame, size_t len, ModeRecord& rec);
 
 } // namespace qx::emu

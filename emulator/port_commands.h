@@ -7,6 +7,8 @@
 //   Rx X-trailer  16-17 position | 0xC000 enabled   20-23 tag
 #pragma once
 
+#include "emulator/wire.h"
+
 #include "emulator/state.h"
 
 #include <cstddef>
@@ -19,10 +21,10 @@ struct PhyWrite {
     uint16_t value = 0;
 };
 
-const char* decodePhyWrite(const uint8_t* frame, size_t len, PhyWrite& out);
-const char* decodePhyRead(const uint8_t* frame, size_t len, uint8_t& reg);
-const char* decodeTimeStamp(const uint8_t* frame, size_t len, TimeStampSetting& out);
-const char* decodeTxTrailer(const uint8_t* frame, size_t len, TxTrailer& out);
-const char* decodeRxTrailer(const uint8_t* frame, size_t len, RxTrailer& out);
+Refusal decodePhyWrite(const uint8_t* frame, size_t len, PhyWrite& out);
+Refusal decodePhyRead(const uint8_t* frame, size_t len, uint8_t& reg);
+Refusal decodeTimeStamp(const uint8_t* frame, size_t len, TimeStampSetting& out);
+Refusal decodeTxTrailer(const uint8_t* frame, size_t len, TxTrailer& out);
+Refusal decodeRxTrailer(const uint8_t* frame, size_t len, RxTrailer& out);
 
 } // namespace qx::emu

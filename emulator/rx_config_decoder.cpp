@@ -68,9 +68,9 @@ int udfSelectorFromCode(uint8_t code) {
     return -1;
 }
 
-const char* decodeRxConfig(const uint8_t* frame, size_t len, RxConfig& cfg) {
+Refusal decodeRxConfig(const uint8_t* frame, size_t len, RxConfig& cfg) {
     if (len != proto::kRxConfigFrameLen)
-        return "receive configuration: frame length is not 248";
+        return lengthRefusal("receive configuration: frame length is not 248");
     WireReader r(frame, len);
     RxConfig c;
     c.frames = cfg.frames;
@@ -80,32 +80,32 @@ const char* decodeRxConfig(const uint8_t* frame, size_t len, RxConfig& cfg) {
     readFilter(r, 0, c.filterA);
     readFilter(r, kFilterBShift, c.filterB);
     if (!r.ok())
-        return "receive configuration: short frame";
+        return lengthRefusal("receive configuration: short frame");
     c.captureOn = c.optionWord & 0x8000;
     c.flowControl = c.optionWord & 0x0001;
     c.captureFlags = captureFlagsFromOptions(c.optionWord);
     c.bert = c.limitHighWord & 0x8000;
     c.lengthLimitHigh = c.limitHighWord & 0x7FFF;
     if (c.lengthLimitHigh > 2047 || c.lengthLimitLow > 2047)
-        return "receive configuration: length limit above 2047";
+        return valueRefusal("receive configuration: length limit above 2047");
     cfg = c;
-    return nullptr;
+    return {};
 }
 
-const char* decodeUdfConfig(const uint8_t* frame, size_t len, UdfConfig& cfg) {
+Refusal decodeUdfConfig(const uint8_t* frame, size_t len, UdfConfig& cfg) {
     if (len != proto::kMinFrameLen)
-        return "UDF configuration: frame length is not 60";
+        return lengthRefusal("UDF configuration: frame length is not 60");
     WireReader r(frame, len);
     const uint8_t b1 = r.u8(16), c1 = r.u8(17), b2 = r.u8(18), c2 = r.u8(19);
     if (!r.ok())
-        return "UDF configuration: short frame";
+        return lengthRefusal("UDF configuration: short frame");
     cfg.udfByte1 = b1;
     cfg.code1 = c1;
     cfg.udfByte2 = b2;
     cfg.code2 = c2;
     cfg.select1 = udfSelectorFromCode(c1);
     cfg.select2 = udfSelectorFromCode(c2);
-    return nullptr;
+    return {};
 }
 
 } // namespace qx::emu

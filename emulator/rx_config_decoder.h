@@ -9,6 +9,8 @@
 // 6 bytes (fields 1, 2) or 4 bytes (fields 3 to 6); slots 1 and 2 are split 2 + 4 bytes.
 #pragma once
 
+#include "emulator/wire.h"
+
 #include "emulator/state.h"
 
 #include <cstddef>
@@ -17,8 +19,8 @@
 namespace qx::emu {
 
 // Decodes into cfg (its frame count is left alone).
-const char* decodeRxConfig(const uint8_t* frame, size_t len, RxConfig& cfg);
-const char* decodeUdfConfig(const uint8_t* frame, size_t len, UdfConfig& cfg);
+Refusal decodeRxConfig(const uint8_t* frame, size_t len, RxConfig& cfg);
+Refusal decodeUdfConfig(const uint8_t* frame, size_t len, UdfConfig& cfg);
 
 // CaptureFlags bits from the option word, and the selector a UDF code stands for (-1: none).
 uint32_t captureFlagsFromOptions(uint16_t optionWord);

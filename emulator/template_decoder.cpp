@@ -43,9 +43,9 @@ uint64_t gapBitsFromField(uint32_t field, bool* flag) {
     return (static_cast<uint64_t>(field & ~kGapFlagBit) + 3u) * 4u;
 }
 
-const char* decodeTemplateHeader(const uint8_t* frame, size_t len, TemplateHeader& out) {
+Refusal decodeTemplateHeader(const uint8_t* frame, size_t len, TemplateHeader& out) {
     if (len != proto::kMinFrameLen)
-        return "template header: frame length is not 60";
+        return lengthRefusal("template header: frame length is not 60");
     WireReader r(frame, len);
     TemplateHeader h;
     h.countField = r.be32(16);
@@ -53,18 +53,18 @@ const char* decodeTemplateHeader(const uint8_t* frame, size_t len, TemplateHeade
     h.headerValue = r.u8(29);
     h.mask = r.be16(30);
     if (!r.ok())
-        return "template header: short frame";
+        return lengthRefusal("template header: short frame");
     out = h;
-    return nullptr;
+    return {};
 }
 
-const char* decodeTemplateData(const uint8_t* frame, size_t len, TemplateDataFrame& out) {
+Refusal decodeTemplateData(const uint8_t* frame, size_t len, TemplateDataFrame& out) {
     WireReader r(frame, len);
     TemplateDataFrame d;
     const uint8_t hi = r.u8(16);
     const uint8_t lo = r.u8(17);
     if (!r.ok() || len < proto::kMinFrameLen)
-        return "template data: short frame";
+        return lengthRefusal("template data: short frame");
     // The slot's high byte gets 0x40, unless flag bit 7 added a further 0xC0 (0x100 in all).
     d.slotFlag7 = hi < 0x40;
     d.slot = static_cast<uint16_t>((d.slotFlag7 ? hi : hi - 0x40) << 8 | lo);
@@ -74,49 +74,49 @@ const char* decodeTemplateData(const uint8_t* frame, size_t len, TemplateDataFra
         d.data = r.pointer(kSecondDataOffset, len - kSecondDataOffset);
         d.dataLen = len - kSecondDataOffset;
         out = d;
-        return nullptr;
+        return {};
     }
     d.byte20 = r.u8(20);
     d.byte21 = r.u8(21);
     d.lengthField = r.be16(22);
     d.gapField = r.be32(24);
     if (!r.ok())
-        return "template data: short frame";
+        return lengthRefusal("template data: short frame");
     d.length = d.lengthField & 0x07FF;
     if (d.length < kMinTemplateLen || d.length > kMaxTemplateLen)
-        return "template data: length out of 48..2032";
+        return valueRefusal("template data: length out of 48..2032");
     const size_t carried = std::min<size_t>(d.length, proto::kTemplateDataMax);
     if (len != kFirstDataOffset + carried)
-        return "template data: frame length does not match the length field";
+        return lengthRefusal("template data: frame length does not match the length field");
     d.gapBits = gapBitsFromField(d.gapField, &d.gapFlag);
     d.data = r.pointer(kFirstDataOffset, carried);
     d.dataLen = carried;
     if (!r.ok())
-        return "template data: short frame";
+        return lengthRefusal("template data: short frame");
     out = d;
-    return nullptr;
+    return {};
 }
 
-const char* TemplateAssembler::onData(const uint8_t* frame, size_t len, bool& orphan) {
+Refusal TemplateAssembler::onData(const uint8_t* frame, size_t len, bool& orphan) {
     orphan = false;
     TemplateDataFrame d;
-    if (const char* err = decodeTemplateData(frame, len, d))
-        return err;
+    if (const Refusal refused = decodeTemplateData(frame, len, d))
+        return refused;
     if (d.second) {
         auto it = inProgress_ ? templates_.find(*inProgress_) : templates_.end();
         if (it == templates_.end() || it->first != d.templateNo) {
             orphan = true;
-            return nullptr;
+            return {};
         }
         TemplateRecord& t = it->second;
         const size_t rest = t.length - proto::kTemplateDataMax;
         if (len != std::max<size_t>(proto::kMinFrameLen, t.length - 992u))
-            return "template data: second frame length does not match the template";
+            return lengthRefusal("template data: second frame length does not match the template");
         t.data.insert(t.data.end(), d.data, d.data + rest);
         t.complete = true;
         findTrailer(t);
         inProgress_.reset();
-        return nullptr;
+        return {};
     }
 
     TemplateRecord t;
@@ -152,7 +152,7 @@ const char* TemplateAssembler::onData(const uint8_t* frame, size_t len, bool& or
         inProgress_ = t.templateNo;
     }
     templates_[t.templateNo] = std::move(t);
-    return nullptr;
+    return {};
 }
 
 } // namespace qx::emu

@@ -9,6 +9,8 @@
 // Second data frame (templates longer than 1012 bytes): 16-17 slot (odd), 20- the rest of the data.
 #pragma once
 
+#include "emulator/wire.h"
+
 #include "emulator/state.h"
 
 #include <cstddef>
@@ -43,10 +45,10 @@ struct TemplateDataFrame {
     size_t dataLen = 0;
 };
 
-const char* decodeTemplateHeader(const uint8_t* frame, size_t len, TemplateHeader& out);
+Refusal decodeTemplateHeader(const uint8_t* frame, size_t len, TemplateHeader& out);
 // Decodes a data frame; a first frame is checked against its own length field, a second frame
 // only for its header (its length depends on the first frame).
-const char* decodeTemplateData(const uint8_t* frame, size_t len, TemplateDataFrame& out);
+Refusal decodeTemplateData(const uint8_t* frame, size_t len, TemplateDataFrame& out);
 
 // Gap in bit times from the gap field: the field is the gap / 4 - 3, modulo 2^32.
 uint64_t gapBitsFromField(uint32_t field, bool* flag);
@@ -55,9 +57,9 @@ uint64_t gapBitsFromField(uint32_t field, bool* flag);
 class TemplateAssembler {
 public:
     void onHeader(const TemplateHeader& h) { pendingHeader_ = h; }
-    // Returns nullptr or why the frame was refused; orphan is set for a second frame that
+    // Returns why the frame was refused, or nothing; orphan is set for a second frame that
     // belongs to no template in progress (answered, but it changes nothing).
-    const char* onData(const uint8_t* frame, size_t len, bool& orphan);
+    Refusal onData(const uint8_t* frame, size_t len, bool& orphan);
     const std::map<uint32_t, TemplateRecord>& templates() const { return templates_; }
 
 private:

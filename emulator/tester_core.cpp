@@ -15,6 +15,7 @@ namespace qx::emu {
 namespace {
 constexpr uint32_t kMaxFpgaBlocks = 0x8000; // the "begin" frame counts up to 2^15 blocks
 constexpr uint8_t kBroadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+constexpr const char* kNot60 = "command frame length is not 60";
 } // namespace
 
 TesterCore::TesterCore(const CoreOptions& opts) : opts_(opts) {
@@ -26,6 +27,10 @@ void TesterCore::bad(uint64_t& counter, const char* reason) {
     ++counter;
     ++stats_.badFrames;
     stats_.lastBadReason = reason;
+}
+
+void TesterCore::refuse(const Refusal& r) {
+    bad(r.kind == Refusal::Kind::Length ? stats_.badLength : stats_.badValue, r.why);
 }
 
 OutFrame* TesterCore::start(Outbox& out, OutKind kind, uint16_t code, const uint8_t* dst) {
@@ -61,232 +66,233 @@ void TesterCore::linkReports(int portIndex, const LinkEvents& ev, Outbox& out) {
     }
 }
 
-void TesterCore::handleFrame(const uint8_t* frame, size_t len, Outbox& out) {
-    ++stats_.framesIn;
-    WireReader r(frame, len);
+bool TesterCore::readCommand(Command& c) {
+    WireReader r(c.frame, c.len);
     const uint16_t etherType = r.be16(proto::kOffEtherType);
     if (!r.ok()) {
         bad(stats_.badShort, "frame shorter than an Ethernet header");
-        return;
+        return false;
     }
     if (etherType != proto::kEtherTypeControl && etherType != proto::kEtherTypeFirstPart) {
         ++stats_.foreignFrames;
-        return;
+        return false;
     }
     ++stats_.controlFrames;
     const uint16_t code = r.be16(proto::kOffCode);
-    if (!r.ok())
-        return bad(stats_.badShort, "control frame without a code");
-    if (etherType == proto::kEtherTypeFirstPart)
-        return bad(stats_.badUnknownCode, "upload EtherType from the host");
     const uint8_t kind = code >> 8;
-    if (kind != 0x80 && kind != 0x81)
-        return bad(stats_.badUnknownCode, "code is not a command");
-    const int pi = kind == 0x80 ? 0 : 1;
-    const unsigned port = static_cast<unsigned>(pi + 1);
-    const uint8_t fn = code & 0xFF;
-    Port& p = ports_[static_cast<size_t>(pi)];
-    std::memcpy(replyTo_.data(), frame + 6, 6);
-    const uint16_t ack = proto::ackCode(fn, port);
-
-    // Commands without payload: a plain 60-byte frame.
-    auto plain = [&]() {
-        if (len != proto::kMinFrameLen) {
-            bad(stats_.badLength, "command frame length is not 60");
-            return false;
-        }
+    if (!r.ok())
+        bad(stats_.badShort, "control frame without a code");
+    else if (etherType == proto::kEtherTypeFirstPart)
+        bad(stats_.badUnknownCode, "upload EtherType from the host");
+    else if (kind != 0x80 && kind != 0x81)
+        bad(stats_.badUnknownCode, "code is not a command");
+    else {
+        c.fn = code & 0xFF;
+        c.portIndex = kind == 0x80 ? 0 : 1;
+        c.port = static_cast<unsigned>(c.portIndex + 1);
         return true;
-    };
-    const char* err = nullptr;
-    LinkEvents events;
+    }
+    return false;
+}
 
+void TesterCore::handleFrame(const uint8_t* frame, size_t len, Outbox& out) {
+    ++stats_.framesIn;
+    Command c{frame, len};
+    if (!readCommand(c))
+        return;
+    std::memcpy(replyTo_.data(), frame + 6, 6);
+    Port& p = ports_[c.portIndex];
+    LinkEvents events;
+    Refusal refused;
+    if (const PortEdit edit = runStateEdit(c.fn)) {
+        if (len != proto::kMinFrameLen)
+            refused = lengthRefusal(kNot60);
+        else
+            edit(p);
+    } else if (const std::optional<Refusal> r = payloadCommand(c, p, events)) {
+        refused = *r;
+    } else {
+        return answeringCommand(c, p, out);
+    }
+    if (refused)
+        return refuse(refused); // not answered
+    std::memcpy(hostMac_.data(), replyTo_.data(), 6);
+    respond(out, proto::ackCode(c.fn, c.port));
+    linkReports(static_cast<int>(c.portIndex), events, out);
+}
+
+// The commands without payload that change a port's run state and are acknowledged; null for
+// every other function.
+TesterCore::PortEdit TesterCore::runStateEdit(uint8_t fn) {
     switch (fn) {
     case proto::kFnStopTx:
-        if (!plain())
-            return;
-        p.run.txRunning = false;
-        p.run.txPaused = false;
-        break;
+        return [](Port& p) { p.run.txRunning = p.run.txPaused = false; };
     case proto::kFnStartTx:
-        if (!plain())
-            return;
-        p.run.txRunning = true;
-        p.run.txPaused = false;
-        ++p.run.txStarts;
-        break;
+        return [](Port& p) {
+            p.run.txRunning = true;
+            p.run.txPaused = false;
+            ++p.run.txStarts;
+        };
     case proto::kFnPauseTx:
-        if (!plain())
-            return;
-        p.run.txPaused = p.run.txRunning;
-        break;
+        return [](Port& p) { p.run.txPaused = p.run.txRunning; };
     case proto::kFnResumeTx:
-        if (!plain())
-            return;
-        p.run.txPaused = false;
-        break;
+        return [](Port& p) { p.run.txPaused = false; };
     case proto::kFnStopRxCapture:
-        if (!plain())
-            return;
-        p.rx.captureOn = false;
-        ++p.run.captureStops;
-        break;
-    case proto::kFnRxConfig:
-        if ((err = decodeRxConfig(frame, len, p.rx)))
-            break;
-        ++p.rx.frames;
-        break;
+        return [](Port& p) {
+            p.rx.captureOn = false;
+            ++p.run.captureStops;
+        };
     case proto::kFnStopUdf:
-        if (!plain())
-            return;
-        p.udf.running = false;
-        break;
-    case proto::kFnUdfConfig:
-        if ((err = decodeUdfConfig(frame, len, p.udf)))
-            break;
-        ++p.udf.frames;
-        p.udf.running = true;
-        break;
+        return [](Port& p) { p.udf.running = false; };
     case proto::kFnStopCounters:
-        if (!plain())
-            return;
-        p.run.countersRunning = false;
-        break;
+        return [](Port& p) { p.run.countersRunning = false; };
     case proto::kFnStartCounters:
-        if (!plain())
-            return;
-        p.run.countersRunning = true;
-        break;
+        return [](Port& p) { p.run.countersRunning = true; };
     case proto::kFnClearCounters:
-        if (!plain())
-            return;
-        ++p.run.counterClears;
-        break;
+        return [](Port& p) { ++p.run.counterClears; };
     case proto::kFnClearStreamCounters:
-        if (!plain())
-            return;
-        ++p.run.streamCounterClears;
-        break;
+        return [](Port& p) { ++p.run.streamCounterClears; };
+    default:
+        return nullptr;
+    }
+}
+
+// The commands with a payload that are acknowledged once decoded: why one was refused, or
+// nothing for a function that is not one of them.
+std::optional<Refusal> TesterCore::payloadCommand(const Command& c, Port& p, LinkEvents& events) {
+    const uint8_t* f = c.frame;
+    const size_t n = c.len;
+    Refusal r;
+    switch (c.fn) {
+    case proto::kFnRxConfig:
+        if (!(r = decodeRxConfig(f, n, p.rx)))
+            ++p.rx.frames;
+        return r;
+    case proto::kFnUdfConfig:
+        if (!(r = decodeUdfConfig(f, n, p.udf))) {
+            ++p.udf.frames;
+            p.udf.running = true;
+        }
+        return r;
     case proto::kFnTimeStamp:
-        err = decodeTimeStamp(frame, len, p.timeStamp);
-        break;
+        return decodeTimeStamp(f, n, p.timeStamp);
     case proto::kFnRxXTrailer:
-        err = decodeRxTrailer(frame, len, p.rxTrailer);
-        break;
+        return decodeRxTrailer(f, n, p.rxTrailer);
     case proto::kFnTxXTrailer:
-        err = decodeTxTrailer(frame, len, p.txTrailer);
-        break;
+        return decodeTxTrailer(f, n, p.txTrailer);
     case proto::kFnMode:
-        if ((err = decodeMode(frame, len, mode_)))
-            break;
-        ++mode_.commands;
-        break;
-    case proto::kFnUploadAck:
-        if (!plain())
-            return;
-        ++p.run.uploadAcks;
-        return; // the tester answers an upload acknowledgement with nothing
+        if (!(r = decodeMode(f, n, mode_)))
+            ++mode_.commands;
+        return r;
     case proto::kFnPhyWrite: {
         PhyWrite w;
-        if ((err = decodePhyWrite(frame, len, w)))
-            break;
-        ++p.phyWrites;
-        p.phy.write(w.reg, w.value, events);
-        break;
-    }
-    case proto::kFnPhyRead: {
-        uint8_t reg = 0;
-        if ((err = decodePhyRead(frame, len, reg)))
-            break;
-        ++p.phyReads;
-        OutFrame* f = start(out, OutKind::Response, proto::replyCode(fn, port), replyTo_.data());
-        if (f) {
-            putBe16(f->bytes + 16, p.phy.read(reg));
-            putBe16(f->bytes + 18, reg);
+        if (!(r = decodePhyWrite(f, n, w))) {
+            ++p.phyWrites;
+            p.phy.write(w.reg, w.value, events);
         }
-        std::memcpy(hostMac_.data(), replyTo_.data(), 6);
-        return;
+        return r;
     }
     case proto::kFnTemplateHeader: {
         TemplateHeader h;
-        if ((err = decodeTemplateHeader(frame, len, h)))
-            break;
-        p.templates.onHeader(h);
-        break;
+        if (!(r = decodeTemplateHeader(f, n, h)))
+            p.templates.onHeader(h);
+        return r;
     }
     case proto::kFnTemplateData: {
         bool orphan = false;
-        if ((err = p.templates.onData(frame, len, orphan)))
-            break;
-        if (orphan)
+        if (!(r = p.templates.onData(f, n, orphan)) && orphan)
             ++stats_.orphanFrames;
-        break;
+        return r;
     }
-    case proto::kFnFpgaControl: {
-        FpgaControl c;
-        if ((err = decodeFpgaControl(frame, len, c)))
-            break;
-        if (c.begin) {
-            const uint32_t transfers = fpga_.transfers + 1;
-            fpga_ = FpgaTransfer{};
-            fpga_.transfers = transfers;
-            fpga_.begun = true;
-            fpga_.announcedBlocks = c.blocksMinusOne + 1u;
-        } else {
-            fpga_.ended = true;
-        }
-        break;
+    case proto::kFnFpgaControl:
+        return fpgaControl(c);
+    case proto::kFnFpgaBlock:
+        return fpgaBlock(c);
+    default:
+        return std::nullopt;
     }
-    case proto::kFnFpgaBlock: {
-        uint8_t block[proto::kFpgaBlockLen];
-        if ((err = decodeFpgaBlock(frame, len, block)))
-            break;
-        if (!fpga_.begun || fpga_.finished || fpga_.blocksReceived >= kMaxFpgaBlocks) {
-            ++stats_.orphanFrames;
-            break;
+}
+
+Refusal TesterCore::fpgaControl(const Command& c) {
+    FpgaControl control;
+    if (const Refusal r = decodeFpgaControl(c.frame, c.len, control))
+        return r;
+    if (control.begin) {
+        const uint32_t transfers = fpga_.transfers + 1;
+        fpga_ = FpgaTransfer{};
+        fpga_.transfers = transfers;
+        fpga_.begun = true;
+        fpga_.announcedBlocks = control.blocksMinusOne + 1u;
+    } else {
+        fpga_.ended = true;
+    }
+    return {};
+}
+
+Refusal TesterCore::fpgaBlock(const Command& c) {
+    uint8_t block[proto::kFpgaBlockLen];
+    if (const Refusal r = decodeFpgaBlock(c.frame, c.len, block))
+        return r;
+    // A block outside a transfer is acknowledged but kept nowhere.
+    if (!fpga_.begun || fpga_.finished || fpga_.blocksReceived >= kMaxFpgaBlocks) {
+        ++stats_.orphanFrames;
+        return {};
+    }
+    fpga_.image.insert(fpga_.image.end(), block, block + sizeof block);
+    ++fpga_.blocksReceived;
+    return {};
+}
+
+// The commands answered otherwise than by a plain acknowledgement, and unknown functions.
+void TesterCore::answeringCommand(const Command& c, Port& p, Outbox& out) {
+    const bool noPayload = c.fn == proto::kFnUploadAck || c.fn == proto::kFnFpgaFinished ||
+                           c.fn == proto::kFnBoardStatus;
+    if (noPayload && c.len != proto::kMinFrameLen)
+        return refuse(lengthRefusal(kNot60));
+    switch (c.fn) {
+    case proto::kFnUploadAck:
+        ++p.run.uploadAcks; // answered with nothing
+        return;
+    case proto::kFnPhyRead: {
+        uint8_t reg = 0;
+        if (const Refusal r = decodePhyRead(c.frame, c.len, reg))
+            return refuse(r);
+        ++p.phyReads;
+        if (OutFrame* f =
+                start(out, OutKind::Response, proto::replyCode(c.fn, c.port), replyTo_.data())) {
+            putBe16(f->bytes + 16, p.phy.read(reg));
+            putBe16(f->bytes + 18, reg);
         }
-        fpga_.image.insert(fpga_.image.end(), block, block + sizeof block);
-        ++fpga_.blocksReceived;
         break;
     }
     case proto::kFnFpgaFinished:
-        if (!plain())
-            return;
-        std::memcpy(hostMac_.data(), replyTo_.data(), 6);
-        respond(out, ack);
-        // An FPGA configures once it was given an image.
-        if (fpga_.begun && !fpga_.finished && fpga_.blocksReceived > 0) {
-            OutFrame* f = start(out, OutKind::Report, proto::kCodeFpgaConfigured, hostMac_.data());
-            if (f)
-                f->delayUs = opts_.fpgaConfiguredDelayUs;
-            fpga_.configuredSent = f != nullptr;
-        }
-        fpga_.finished = true;
-        return;
-    case proto::kFnBoardStatus: {
-        if (!plain())
-            return;
-        OutFrame* f = start(out, OutKind::Response, proto::replyCode(fn, port), replyTo_.data());
-        if (f) {
+        fpgaFinished(c, out);
+        break;
+    case proto::kFnBoardStatus:
+        if (OutFrame* f =
+                start(out, OutKind::Response, proto::replyCode(c.fn, c.port), replyTo_.data())) {
             putBe16(f->bytes + 20, opts_.debugNumber);
             f->bytes[22] = opts_.hwMajor;
             f->bytes[23] = opts_.hwMinor;
         }
-        std::memcpy(hostMac_.data(), replyTo_.data(), 6);
-        return;
-    }
+        break;
     default:
         return bad(stats_.badUnknownCode, "unknown command code");
     }
-
-    if (err) {
-        // Length problems and values out of range alike: the frame is not answered.
-        const bool size = std::strstr(err, "frame length") || std::strstr(err, "short frame");
-        bad(size ? stats_.badLength : stats_.badValue, err);
-        return;
-    }
     std::memcpy(hostMac_.data(), replyTo_.data(), 6);
-    respond(out, ack);
-    linkReports(pi, events, out);
+}
+
+void TesterCore::fpgaFinished(const Command& c, Outbox& out) {
+    std::memcpy(hostMac_.data(), replyTo_.data(), 6);
+    respond(out, proto::ackCode(c.fn, c.port));
+    // An FPGA configures once it was given an image.
+    if (fpga_.begun && !fpga_.finished && fpga_.blocksReceived > 0) {
+        OutFrame* f = start(out, OutKind::Report, proto::kCodeFpgaConfigured, hostMac_.data());
+        if (f)
+            f->delayUs = opts_.fpgaConfiguredDelayUs;
+        fpga_.configuredSent = f != nullptr;
+    }
+    fpga_.finished = true;
 }
 
 void TesterCore::setLinkPartner(int port, const LinkPartner& partner, Outbox& out) {

@@ -6,11 +6,13 @@
 #include "emulator/phy_model.h"
 #include "emulator/state.h"
 #include "emulator/template_decoder.h"
+#include "emulator/wire.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 
 namespace qx::emu {
 
@@ -83,7 +85,26 @@ private:
         PortRunState run;
     };
 
+    // A command frame from the host, its port taken from the code.
+    struct Command {
+        const uint8_t* frame = nullptr;
+        size_t len = 0;
+        uint8_t fn = 0;
+        size_t portIndex = 0;
+        unsigned port = 1;
+    };
+    using PortEdit = void (*)(Port&);
+
+    bool readCommand(Command& c);
+    static PortEdit runStateEdit(uint8_t fn);
+    std::optional<Refusal> payloadCommand(const Command& c, Port& p, LinkEvents& events);
+    Refusal fpgaControl(const Command& c);
+    Refusal fpgaBlock(const Command& c);
+    void answeringCommand(const Command& c, Port& p, Outbox& out);
+    void fpgaFinished(const Command& c, Outbox& out);
+
     void bad(uint64_t& counter, const char* reason);
+    void refuse(const Refusal& r);
     OutFrame* start(Outbox& out, OutKind kind, uint16_t code, const uint8_t* dst);
     void respond(Outbox& out, uint16_t code);
     void linkReports(int portIndex, const LinkEvents& ev, Outbox& out);

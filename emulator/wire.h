@@ -9,6 +9,21 @@
 
 namespace qx::emu {
 
+// Why a decoder refused a frame: its size is wrong (too short, or not the command's length), or
+// a value in it is out of range. Empty when the frame was taken.
+struct Refusal {
+    enum class Kind : uint8_t { None, Length, Value };
+    Kind kind = Kind::None;
+    const char* why = nullptr;
+    explicit operator bool() const { return kind != Kind::None; }
+};
+inline Refusal lengthRefusal(const char* why) {
+    return {Refusal::Kind::Length, why};
+}
+inline Refusal valueRefusal(const char* why) {
+    return {Refusal::Kind::Value, why};
+}
+
 class WireReader {
 public:
     WireReader(const uint8_t* data, size_t size) : data_(data), size_(data ? size : 0) {}

@@ -33,7 +33,7 @@ TEST_P(ModeDecode, Fields) {
     auto f = hostFrame(0x8018);
     put(f, 16, {c.b16, c.b17});
     ModeRecord m;
-    ASSERT_EQ(decodeMode(f.data(), f.size(), m), nullptr);
+    ASSERT_FALSE(decodeMode(f.data(), f.size(), m));
     EXPECT_EQ(m.mode, c.mode);
     EXPECT_EQ(m.fpgaDownload, c.fpga);
     EXPECT_EQ(m.port1Enabled, c.p1);
@@ -81,11 +81,11 @@ TEST(TemplateDecode, StreamTemplate64) {
     TemplateAssembler a;
     TemplateHeader h;
     const auto hf = header64();
-    ASSERT_EQ(decodeTemplateHeader(hf.data(), hf.size(), h), nullptr);
+    ASSERT_FALSE(decodeTemplateHeader(hf.data(), hf.size(), h));
     a.onHeader(h);
     const auto d = data64(0x00);
     bool orphan = true;
-    ASSERT_EQ(a.onData(d.data(), d.size(), orphan), nullptr);
+    ASSERT_FALSE(a.onData(d.data(), d.size(), orphan));
     EXPECT_FALSE(orphan);
     ASSERT_EQ(a.templates().count(3), 1u);
     const TemplateRecord& t = a.templates().at(3);
@@ -112,7 +112,7 @@ TEST(TemplateDecode, SlotWithoutFlag7CarriesThe0x40) {
     TemplateAssembler a;
     const auto d = data64(0x40);
     bool orphan = false;
-    ASSERT_EQ(a.onData(d.data(), d.size(), orphan), nullptr);
+    ASSERT_FALSE(a.onData(d.data(), d.size(), orphan));
     const TemplateRecord& t = a.templates().at(3);
     EXPECT_FALSE(t.slotFlag7);
     EXPECT_FALSE(t.headerSeen); // no header came before it
@@ -144,9 +144,9 @@ TEST_P(LongTemplate, DataJoined) {
 
     TemplateAssembler a;
     bool orphan = false;
-    ASSERT_EQ(a.onData(first.data(), first.size(), orphan), nullptr);
+    ASSERT_FALSE(a.onData(first.data(), first.size(), orphan));
     EXPECT_FALSE(a.templates().at(1).complete);
-    ASSERT_EQ(a.onData(second.data(), second.size(), orphan), nullptr);
+    ASSERT_FALSE(a.onData(second.data(), second.size(), orphan));
     EXPECT_FALSE(orphan);
     const TemplateRecord& t = a.templates().at(1);
     EXPECT_TRUE(t.complete);
@@ -174,11 +174,11 @@ TEST(TemplateDecode, GapAndCountFields) {
     auto h = header64();
     put(h, 16, {0, 0, 0, 99});
     TemplateHeader th;
-    ASSERT_EQ(decodeTemplateHeader(h.data(), h.size(), th), nullptr);
+    ASSERT_FALSE(decodeTemplateHeader(h.data(), h.size(), th));
     a.onHeader(th);
     const auto d = data64(0x40);
     bool orphan = false;
-    ASSERT_EQ(a.onData(d.data(), d.size(), orphan), nullptr);
+    ASSERT_FALSE(a.onData(d.data(), d.size(), orphan));
     EXPECT_EQ(a.templates().at(3).frameCount, 100u);
 }
 
@@ -188,25 +188,25 @@ TEST(TemplateDecode, RefusesFramesThatDisagreeWithThemselves) {
     auto shortLen = data64(0x40);
     put(shortLen, 22, {0x40, 47}); // Length 47 in a 79-byte frame
     shortLen.resize(79);
-    EXPECT_NE(a.onData(shortLen.data(), shortLen.size(), orphan), nullptr);
+    EXPECT_TRUE(a.onData(shortLen.data(), shortLen.size(), orphan));
 
     auto mismatch = data64(0x40);
     mismatch.pop_back(); // length field says 64, the frame carries 63
-    EXPECT_NE(a.onData(mismatch.data(), mismatch.size(), orphan), nullptr);
+    EXPECT_TRUE(a.onData(mismatch.data(), mismatch.size(), orphan));
 
     auto cut = data64(0x40);
     cut.resize(20);
-    EXPECT_NE(a.onData(cut.data(), cut.size(), orphan), nullptr);
+    EXPECT_TRUE(a.onData(cut.data(), cut.size(), orphan));
     EXPECT_TRUE(a.templates().empty());
 
     auto second = hostFrame(0x8061, 526);
     put(second, 16, {0x40, 0x01});
-    ASSERT_EQ(a.onData(second.data(), second.size(), orphan), nullptr);
+    ASSERT_FALSE(a.onData(second.data(), second.size(), orphan));
     EXPECT_TRUE(orphan); // no long template in progress
 
     auto header = hostFrame(0x8060, 61);
     TemplateHeader th;
-    EXPECT_NE(decodeTemplateHeader(header.data(), header.size(), th), nullptr);
+    EXPECT_TRUE(decodeTemplateHeader(header.data(), header.size(), th));
 }
 
 // ---- Receive configuration ----
@@ -219,7 +219,7 @@ TEST(RxConfigDecode, ShutdownConfiguration) {
     auto f = rxFrame();
     put(f, 16, {0x10, 0x00, 0, 0, 0x05, 0xEE, 0x00, 0x40});
     RxConfig c;
-    ASSERT_EQ(decodeRxConfig(f.data(), f.size(), c), nullptr);
+    ASSERT_FALSE(decodeRxConfig(f.data(), f.size(), c));
     EXPECT_EQ(c.captureFlags, 0x400u);
     EXPECT_FALSE(c.captureOn);
     EXPECT_FALSE(c.flowControl);
@@ -244,7 +244,7 @@ TEST(RxConfigDecode, OptionWordBits) {
         auto f = rxFrame();
         put(f, 16, {static_cast<uint8_t>(r.word >> 8), static_cast<uint8_t>(r.word)});
         RxConfig c;
-        ASSERT_EQ(decodeRxConfig(f.data(), f.size(), c), nullptr);
+        ASSERT_FALSE(decodeRxConfig(f.data(), f.size(), c));
         EXPECT_EQ(c.captureFlags, r.flags) << std::hex << r.word;
         EXPECT_EQ(c.captureOn, r.capture) << std::hex << r.word;
         EXPECT_EQ(c.flowControl, r.flow) << std::hex << r.word;
@@ -277,7 +277,7 @@ TEST(RxConfigDecode, FieldPlacesOfBothFilters) {
     put(f, 124 + 112, {0x00, 0xF0, 0xF0, 0xF0});
 
     RxConfig c;
-    ASSERT_EQ(decodeRxConfig(f.data(), f.size(), c), nullptr);
+    ASSERT_FALSE(decodeRxConfig(f.data(), f.size(), c));
     EXPECT_TRUE(c.bert);
     EXPECT_EQ(c.lengthLimitHigh, 1518);
     using Slot = std::array<uint8_t, 6>;
@@ -311,13 +311,13 @@ TEST(RxConfigDecode, FieldPlacesOfBothFilters) {
 TEST(RxConfigDecode, RefusesWrongLengthAndLimits) {
     RxConfig c;
     auto shortFrame = hostFrame(0x8005, 247);
-    EXPECT_NE(decodeRxConfig(shortFrame.data(), shortFrame.size(), c), nullptr);
+    EXPECT_TRUE(decodeRxConfig(shortFrame.data(), shortFrame.size(), c));
     auto high = rxFrame();
     put(high, 20, {0x08, 0x00}); // 2048
-    EXPECT_NE(decodeRxConfig(high.data(), high.size(), c), nullptr);
+    EXPECT_TRUE(decodeRxConfig(high.data(), high.size(), c));
     auto low = rxFrame();
     put(low, 22, {0x08, 0x00});
-    EXPECT_NE(decodeRxConfig(low.data(), low.size(), c), nullptr);
+    EXPECT_TRUE(decodeRxConfig(low.data(), low.size(), c));
     EXPECT_EQ(c.frames, 0u);
 }
 
@@ -330,7 +330,7 @@ TEST(UdfDecode, SelectorCodes) {
         auto f = hostFrame(0x8009);
         put(f, 16, {0x33, r.code, 0x44, 0x02});
         UdfConfig u;
-        ASSERT_EQ(decodeUdfConfig(f.data(), f.size(), u), nullptr);
+        ASSERT_FALSE(decodeUdfConfig(f.data(), f.size(), u));
         EXPECT_EQ(u.select1, r.select) << int(r.code);
         EXPECT_EQ(u.udfByte1, 0x33);
         EXPECT_EQ(u.udfByte2, 0x44);
@@ -344,24 +344,24 @@ TEST(SmallCommands, TrailersTimeStampPhy) {
     auto rx = hostFrame(0x8015);
     put(rx, 16, {0xC0, 0x00, 0, 0, 0x78, 0x74, 0x72, 0x61});
     RxTrailer rt;
-    ASSERT_EQ(decodeRxTrailer(rx.data(), rx.size(), rt), nullptr);
+    ASSERT_FALSE(decodeRxTrailer(rx.data(), rx.size(), rt));
     EXPECT_TRUE(rt.enabled);
     EXPECT_EQ(rt.position, 0);
     EXPECT_EQ(std::string(rt.tag.begin(), rt.tag.end()), "xtra");
     put(rx, 16, {0x87, 0xFF}); // one of the two enable bits is not "enabled"
-    ASSERT_EQ(decodeRxTrailer(rx.data(), rx.size(), rt), nullptr);
+    ASSERT_FALSE(decodeRxTrailer(rx.data(), rx.size(), rt));
     EXPECT_FALSE(rt.enabled);
     EXPECT_EQ(rt.position, 2047);
 
     auto tx = hostFrame(0x8116);
     put(tx, 16, {0x60, 0x00});
     TxTrailer tt;
-    ASSERT_EQ(decodeTxTrailer(tx.data(), tx.size(), tt), nullptr);
+    ASSERT_FALSE(decodeTxTrailer(tx.data(), tx.size(), tt));
     EXPECT_TRUE(tt.flag1);
     EXPECT_TRUE(tt.flag2);
     EXPECT_FALSE(tt.flag3);
     put(tx, 16, {0x10, 0x2A});
-    ASSERT_EQ(decodeTxTrailer(tx.data(), tx.size(), tt), nullptr);
+    ASSERT_FALSE(decodeTxTrailer(tx.data(), tx.size(), tt));
     EXPECT_FALSE(tt.flag1);
     EXPECT_TRUE(tt.flag3);
     EXPECT_EQ(tt.position, 42);
@@ -369,16 +369,16 @@ TEST(SmallCommands, TrailersTimeStampPhy) {
     auto ts = hostFrame(0x8011);
     put(ts, 16, {2, 0x12, 0x34});
     TimeStampSetting s;
-    ASSERT_EQ(decodeTimeStamp(ts.data(), ts.size(), s), nullptr);
+    ASSERT_FALSE(decodeTimeStamp(ts.data(), ts.size(), s));
     EXPECT_EQ(s.mode, 2);
     EXPECT_EQ(s.value, 0x1234);
     ts[16] = 3;
-    EXPECT_NE(decodeTimeStamp(ts.data(), ts.size(), s), nullptr);
+    EXPECT_TRUE(decodeTimeStamp(ts.data(), ts.size(), s));
 
     auto w = hostFrame(0x8020);
     put(w, 16, {0x24, 0x05, 0xE0}); // register numbers travel in five bits
     PhyWrite pw;
-    ASSERT_EQ(decodePhyWrite(w.data(), w.size(), pw), nullptr);
+    ASSERT_FALSE(decodePhyWrite(w.data(), w.size(), pw));
     EXPECT_EQ(pw.reg, 4);
     EXPECT_EQ(pw.value, 0x05E0);
 }
@@ -387,24 +387,24 @@ TEST(FpgaDecode, ControlAndBitReversedBlocks) {
     auto c = hostFrame(0x8070);
     put(c, 16, {0x80, 0x02});
     FpgaControl fc;
-    ASSERT_EQ(decodeFpgaControl(c.data(), c.size(), fc), nullptr);
+    ASSERT_FALSE(decodeFpgaControl(c.data(), c.size(), fc));
     EXPECT_TRUE(fc.begin);
     EXPECT_EQ(fc.blocksMinusOne, 2);
     put(c, 16, {0x00, 0x02});
-    ASSERT_EQ(decodeFpgaControl(c.data(), c.size(), fc), nullptr);
+    ASSERT_FALSE(decodeFpgaControl(c.data(), c.size(), fc));
     EXPECT_FALSE(fc.begin);
 
     auto b = hostFrame(0x8072, 272);
     put(b, 16, {0x80, 0x05, 0xFF, 0x00, 0x01});
     uint8_t img[256];
-    ASSERT_EQ(decodeFpgaBlock(b.data(), b.size(), img), nullptr);
+    ASSERT_FALSE(decodeFpgaBlock(b.data(), b.size(), img));
     EXPECT_EQ(img[0], 0x01);
     EXPECT_EQ(img[1], 0xA0);
     EXPECT_EQ(img[2], 0xFF);
     EXPECT_EQ(img[3], 0x00);
     EXPECT_EQ(img[4], 0x80);
     b.resize(271);
-    EXPECT_NE(decodeFpgaBlock(b.data(), b.size(), img), nullptr);
+    EXPECT_TRUE(decodeFpgaBlock(b.data(), b.size(), img));
 }
 
 } // namespace

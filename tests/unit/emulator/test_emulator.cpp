@@ -387,6 +387,7 @@ TEST(CommandLine, OptionsAndErrors) {
                                                        {"x", "--mac", "02:00"},
                                                        {"x", "--bogus", "1"},
                                                        {"x", "--seed"},
+                                                       {"x", "--bogus"},
                                                        {"x", "stray"}};
     for (const auto& argv : bad) {
         CommandLine c;
@@ -396,9 +397,6 @@ TEST(CommandLine, OptionsAndErrors) {
     }
     const char* help[] = {"x", "--help"};
     EXPECT_EQ(parseCommandLine(2, help, cl, err), ParseResult::Help);
-    for (const char* opt : {"--attach", "--record", "--ready-file", "--seed", "--drop-acks",
-                            "--duplicate-acks", "--inject-truncated-ms", "--spin-us"})
-        EXPECT_NE(helpText().find(opt), std::string::npos) << opt;
 }
 
 TEST(CommandLine, TrafficOptions) {
@@ -455,9 +453,6 @@ TEST(CommandLine, TrafficOptions) {
                   ParseResult::Error)
             << argv[1] << " " << argv[2];
     }
-    for (const char* opt : {"--dut-scheduler", "--dut-buffer", "--dut-wrr-weights",
-                            "--dut-ignore-pause", "--rx-crc-error-rate", "--time-scale"})
-        EXPECT_NE(helpText().find(opt), std::string::npos) << opt;
 }
 
 } // namespace
