@@ -5,7 +5,7 @@
 #include "shell/message_box.h"
 #include "shell/program.h"
 #include "shell/qt_message_box.h"
-#include "shell/tester_library.h"
+#include "shell/tester_api.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
 
     qx::app::StartOptions options;
     options.programPath = QCoreApplication::applicationFilePath().toStdString();
-    qx::app::StartedProgram program = qx::app::StartProgram(qx::app::realTesterLibrary(), options);
+    qx::app::StartedProgram program = qx::app::StartProgram(qx::app::realTesterApi(), options);
     if (program.exitStatus >= 0)
         return program.exitStatus;
     const int status = QApplication::exec();

@@ -58,7 +58,7 @@ private:
 
 } // namespace
 
-TTorvoQoSMainForm::TTorvoQoSMainForm(TesterLibrary& lib, QWidget* parent)
+TTorvoQoSMainForm::TTorvoQoSMainForm(TesterApi& lib, QWidget* parent)
     : QMainWindow(parent), Lib(lib) {
     g_mainForm = this;
     setObjectName("TTorvoQoSMainForm");

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "shell/tester_library.h"
+#include "shell/tester_api.h"
 
 class QAction;
 class QFrame;
@@ -42,7 +42,7 @@ class TTorvoQoSMainForm : public QMainWindow {
     Q_OBJECT
 public:
     // lib: the library the window calls (the real one in the program).
-    explicit TTorvoQoSMainForm(qx::app::TesterLibrary& lib, QWidget* parent = nullptr);
+    explicit TTorvoQoSMainForm(qx::app::TesterApi& lib, QWidget* parent = nullptr);
     ~TTorvoQoSMainForm() override;
 
     // The one main window while it exists, else null.
@@ -98,7 +98,7 @@ private:
     void FormClose();
     void continueShutdown();
 
-    qx::app::TesterLibrary& Lib;
+    qx::app::TesterApi& Lib;
     QMdiArea* MdiArea;
     QToolBar* ToolBar1;
     QFrame* pnlDemo;

@@ -38,7 +38,7 @@ StartedProgram::~StartedProgram() = default;
 StartedProgram::StartedProgram(StartedProgram&&) noexcept = default;
 StartedProgram& StartedProgram::operator=(StartedProgram&&) noexcept = default;
 
-StartedProgram StartProgram(TesterLibrary& lib, const StartOptions& options) {
+StartedProgram StartProgram(TesterApi& lib, const StartOptions& options) {
     StartedProgram p;
     if (options.checkCapture) {
         if (auto msg = CaptureCheckMessage(CheckCapture(), options.programPath)) {

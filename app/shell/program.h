@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/tester_library.h"
+#include "shell/tester_api.h"
 
 class TTorvoQoSMainForm;
 
@@ -33,6 +33,6 @@ struct StartedProgram {
 // and instances, shows the splash, creates the windows, connects (or asks for demo mode),
 // shows the main window. On a failed check or a No to demo mode nothing stays open and
 // exitStatus is 1.
-StartedProgram StartProgram(TesterLibrary& lib, const StartOptions& options);
+StartedProgram StartProgram(TesterApi& lib, const StartOptions& options);
 
 } // namespace qx::app

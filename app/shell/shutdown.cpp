@@ -24,7 +24,7 @@ constexpr const char* kTexts[kShutdownSteps] = {
     "Terminate API",
 };
 
-void libraryStep(TesterLibrary& lib, int n) {
+void libraryStep(TesterApi& lib, int n) {
     const uint32_t port = n % 2 == 0 ? 1 : 2;
     switch (n / 2) {
     case 0: {
@@ -81,7 +81,7 @@ RxCaptureConfig NeutralCaptureConfig(uint32_t port) {
     return c;
 }
 
-void RunShutdownSteps(TesterLibrary* lib, ShutdownProgress& progress) {
+void RunShutdownSteps(TesterApi* lib, ShutdownProgress& progress) {
     progress.show(kPlaceProgress.left, kPlaceProgress.top, kPlaceProgress.width,
                   kPlaceProgress.height, 20);
     if (lib) {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "shell/tester_library.h"
+#include "shell/tester_api.h"
 
 namespace qx::app {
 
@@ -26,6 +26,6 @@ RxCaptureConfig NeutralCaptureConfig(uint32_t port);
 
 // Shows the progress window and runs the sixteen steps; lib null (demo mode) makes no library
 // call. With the real library step 15 ends the process with exit status 1 and never returns.
-void RunShutdownSteps(TesterLibrary* lib, ShutdownProgress& progress);
+void RunShutdownSteps(TesterApi* lib, ShutdownProgress& progress);
 
 } // namespace qx::app

@@ -124,7 +124,7 @@ std::optional<ErrorMessage> InstanceLocks::acquire() {
     return std::nullopt;
 }
 
-ConnectResult ConnectOrDemo(TesterLibrary& lib) {
+ConnectResult ConnectOrDemo(TesterApi& lib) {
     auto& info = APInfo();
     info.DemoMode = 0;
     char description[1024] = {};
@@ -143,7 +143,7 @@ ConnectResult ConnectOrDemo(TesterLibrary& lib) {
     return info.DemoMode ? ConnectResult::Demo : ConnectResult::Connected;
 }
 
-void InitShellFields(TesterLibrary& lib) {
+void InitShellFields(TesterApi& lib) {
     auto& info = APInfo();
     lib.Init(&qx::stats::RxPktCallback);
     for (auto& name : info.ReportFileName)
@@ -193,7 +193,7 @@ std::optional<ErrorMessage> ReadDefaultCfgFile() {
     return r.error;
 }
 
-void InitialTesterQueries(TesterLibrary& lib) {
+void InitialTesterQueries(TesterApi& lib) {
     lib.GetBoardStatus();
     lib.GetLinkStatus(1);
     lib.GetLinkStatus(2);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "config/error_message.h"
-#include "shell/tester_library.h"
+#include "shell/tester_api.h"
 
 namespace qx::app {
 
@@ -44,11 +44,11 @@ enum class ConnectResult { Connected, Demo, Quit };
 
 // Detection and connection with the two demo-mode questions (through showMessage). Sets
 // APInfo().DemoMode.
-ConnectResult ConnectOrDemo(TesterLibrary& lib);
+ConnectResult ConnectOrDemo(TesterApi& lib);
 
 // Torvo_SYS_Init with RxPktCallback, empty viewer slots, the version texts, StartDir (the
 // current directory) and a fresh stop event.
-void InitShellFields(TesterLibrary& lib);
+void InitShellFields(TesterApi& lib);
 
 // The shell's part of demo mode: demo configuration, media 7 on both ports, tester MAC and
 // hardware version.
@@ -62,6 +62,6 @@ bool FindTesterMAC();
 std::optional<ErrorMessage> ReadDefaultCfgFile();
 
 // Board status, link status of both ports, PG mode. Results ignored.
-void InitialTesterQueries(TesterLibrary& lib);
+void InitialTesterQueries(TesterApi& lib);
 
 } // namespace qx::app

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "shell/tester_library.h"
+#include "shell/tester_api.h"
 
 namespace qx::test {
 
-class FakeTester final : public qx::app::TesterLibrary {
+class FakeTester final : public qx::app::TesterApi {
 public:
     uint16_t detectResult = 0;
     uint16_t connectResult = 1;

@@ -9,9 +9,9 @@
 
 namespace qx::app {
 
-class TesterLibrary {
+class TesterApi {
 public:
-    virtual ~TesterLibrary() = default;
+    virtual ~TesterApi() = default;
 
     virtual uint16_t DetectTorvoDevice(char* description) = 0; // buffer of 1024 bytes
     virtual uint16_t ConnectToTorvoDevice() = 0;
@@ -45,6 +45,6 @@ public:
 };
 
 // The library itself.
-TesterLibrary& realTesterLibrary();
+TesterApi& realTesterApi();
 
 } // namespace qx::app

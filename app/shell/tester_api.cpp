@@ -1,10 +1,10 @@
 // Forwards every call to the exported functions of libQX250VTAPI.
-#include "shell/tester_library.h"
+#include "shell/tester_api.h"
 
 namespace qx::app {
 namespace {
 
-class RealTesterLibrary final : public TesterLibrary {
+class RealTesterApi final : public TesterApi {
 public:
     uint16_t DetectTorvoDevice(char* d) override { return Torvo_SYS_DetectTorvoDevice(d); }
     uint16_t ConnectToTorvoDevice() override { return Torvo_SYS_ConnectToTorvoDevice(); }
@@ -46,8 +46,8 @@ public:
 
 } // namespace
 
-TesterLibrary& realTesterLibrary() {
-    static RealTesterLibrary lib;
+TesterApi& realTesterApi() {
+    static RealTesterApi lib;
     return lib;
 }
 
