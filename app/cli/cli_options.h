@@ -1,0 +1,39 @@
+// The command line of qx250vt-qos: commands, options, help text.
+#pragma once
+
+#include "cli/qos_verdict.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace qx::cli {
+
+inline constexpr const char* kProgramName = "qx250vt-qos";
+
+// Exit codes.
+inline constexpr int kExitPass = 0;
+inline constexpr int kExitFail = 1;
+inline constexpr int kExitCannotRun = 2;
+
+enum class Command { Help, Version, Run, Verdict };
+
+struct CliOptions {
+    Command command = Command::Help;
+    std::string config;               // empty: the default file (run) or none (demo)
+    bool demo = false;                // run without a tester, on made-up values
+    std::string report;               // run: where the report goes instead of Log/hhnnss.csv
+    std::string json;                 // the JSON summary; "-" for standard output
+    std::optional<uint32_t> testTime; // run: overrides TestTime
+    std::string reportToJudge;        // verdict: the saved report
+    VerdictOptions verdict;
+};
+
+// args without the program name. An error is one line for stderr (exit 2).
+std::variant<CliOptions, std::string> ParseCommandLine(const std::vector<std::string>& args);
+
+std::string HelpText();
+
+} // namespace qx::cli

@@ -1,0 +1,24 @@
+// The samples of a saved test report, read with the viewer's report reader, for the verdict.
+#pragma once
+
+#include "cli/qos_verdict.h"
+#include "reports/report_file.h"
+
+#include <filesystem>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace qx::cli {
+
+// One sample per data row. A stream is present where its line rates are numbers; a stream with
+// "N/A" in one line rate and a number in the other has no rate (the verdict refuses it).
+std::variant<std::vector<MeasuredSample>, VerdictError>
+SamplesFromReportLog(const qx::app::ReportLog& log, const std::string& name);
+
+// Fails for a file that cannot be read, is not a test report, or has rows whose fields are
+// shifted (more than 51 fields) or do not convert.
+std::variant<std::vector<MeasuredSample>, VerdictError>
+ReadReportSamples(const std::filesystem::path& path);
+
+} // namespace qx::cli

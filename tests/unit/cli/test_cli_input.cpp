@@ -1,0 +1,220 @@
+// What the runner takes in: its command line, and saved reports turned into samples.
+#include "cli/cli_options.h"
+#include "cli/report_samples.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace qx;
+
+namespace {
+
+struct GoodLine {
+    std::vector<std::string> args;
+    cli::Command command;
+    std::string config, report, json, judged;
+    bool demo;
+    std::optional<uint32_t> time;
+    double tolerance;
+    int untagged;
+};
+
+class CommandLine : public ::testing::TestWithParam<GoodLine> {};
+
+TEST_P(CommandLine, Parses) {
+    const GoodLine& g = GetParam();
+    const auto r = cli::ParseCommandLine(g.args);
+    ASSERT_TRUE(std::holds_alternative<cli::CliOptions>(r)) << std::get<std::string>(r);
+    const auto& o = std::get<cli::CliOptions>(r);
+    EXPECT_EQ(o.command, g.command);
+    EXPECT_EQ(o.config, g.config);
+    EXPECT_EQ(o.report, g.report);
+    EXPECT_EQ(o.json, g.json);
+    EXPECT_EQ(o.reportToJudge, g.judged);
+    EXPECT_EQ(o.demo, g.demo);
+    EXPECT_EQ(o.testTime, g.time);
+    EXPECT_DOUBLE_EQ(o.verdict.tolerancePct, g.tolerance);
+    EXPECT_EQ(o.verdict.untaggedPriority, g.untagged);
+}
+
+using C = cli::Command;
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLine,
+    ::testing::Values(GoodLine{{"run"}, C::Run, "", "", "", "", false, {}, 1, 0},
+                      GoodLine{{"run", "--config", "a.cfg", "--demo", "--report=r.csv", "--json",
+                                "-", "--time", "5", "--tolerance", "2.5", "--untagged-cos=3"},
+                               C::Run,
+                               "a.cfg",
+                               "r.csv",
+                               "-",
+                               "",
+                               true,
+                               5u,
+                               2.5,
+                               3},
+                      GoodLine{{"--time=3600", "run"}, C::Run, "", "", "", "", false, 3600u, 1, 0},
+                      GoodLine{{"verdict", "r.csv", "--config", "a.cfg", "--json", "v.json"},
+                               C::Verdict,
+                               "a.cfg",
+                               "",
+                               "v.json",
+                               "r.csv",
+                               false,
+                               {},
+                               1,
+                               0},
+                      GoodLine{{"verdict", "--config", "a.cfg", "--", "-odd.csv"},
+                               C::Verdict,
+                               "a.cfg",
+                               "",
+                               "",
+                               "-odd.csv",
+                               false,
+                               {},
+                               1,
+                               0},
+                      GoodLine{
+                          {"run", "--bogus", "--help"}, C::Help, "", "", "", "", false, {}, 1, 0},
+                      GoodLine{{"--version"}, C::Version, "", "", "", "", false, {}, 1, 0}),
+    [](const auto& i) { return "case" + std::to_string(i.index); });
+
+TEST(CommandLine, BadLinesGiveOneClearLine) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{}, "no command: give run or verdict (see qx250vt-qos --help)"},
+        {{"jump"}, "unknown command 'jump': give run or verdict"},
+        {{"run", "--bogus"}, "unknown option '--bogus'"},
+        {{"run", "-x"}, "unknown option '-x'"},
+        {{"run", "--config"}, "option --config needs a value"},
+        {{"run", "--config="}, "option --config needs a value"},
+        {{"run", "--demo=yes"}, "option --demo takes no value"},
+        {{"run", "--time", "4"}, "--time '4' is not a whole number of seconds in 5..3600"},
+        {{"run", "--time", "10s"}, "--time '10s' is not a whole number of seconds in 5..3600"},
+        {{"run", "--tolerance", "0"}, "--tolerance '0' is not a percentage above 0 and up to 100"},
+        {{"run", "--tolerance", "-1"},
+         "--tolerance '-1' is not a percentage above 0 and up to 100"},
+        {{"run", "--untagged-cos", "8"}, "--untagged-cos '8' is not a priority in 0..7"},
+        {{"run", "extra"}, "unexpected argument 'extra'"},
+        {{"verdict", "--config", "a.cfg"}, "verdict needs a report file"},
+        {{"verdict", "r.csv"},
+         "verdict needs --config FILE, the configuration the report was run with"},
+        {{"verdict", "r.csv", "--config", "a.cfg", "--demo"},
+         "option --demo applies to run, not to verdict"},
+        {{"verdict", "r.csv", "s.csv", "--config", "a.cfg"}, "unexpected argument 's.csv'"},
+    };
+    for (const auto& [args, text] : cases) {
+        const auto r = cli::ParseCommandLine(args);
+        ASSERT_TRUE(std::holds_alternative<std::string>(r)) << text;
+        EXPECT_EQ(std::get<std::string>(r), text);
+        EXPECT_EQ(text.find('\n'), std::string::npos);
+    }
+}
+
+// A report as the run writes it: two header lines, then rows of 51 fields.
+std::string columnLine() {
+    std::string s = "Date, Real Time, Elapsed Time, ";
+    const char* groups[] = {
+        "Stream %d TxPacketRate (packet/sec), ",  "Stream %d TxLineRate (Mb/sec), ",
+        "Stream %d RxPacketRate  (packet/sec), ", "Stream %d RxLineRate (Mb/sec), ",
+        "Stream %d LossRate (Mb/sec), ",          "Stream %d Latency (ms), "};
+    char buf[64];
+    for (const char* g : groups)
+        for (int n = 1; n <= 8; ++n) {
+            std::snprintf(buf, sizeof buf, g, n);
+            s += buf;
+        }
+    return s.substr(0, s.size() - 2);
+}
+
+// Streams 1 and 3 enabled; tx/rx line rates given.
+std::string row(const std::string& elapsed, double tx1, double rx1, double tx3, double rx3) {
+    auto f = [](double v) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.2f", v);
+        return std::string(b);
+    };
+    std::vector<std::string> fields = {"12/12/2026", "20:1:0", elapsed};
+    auto group = [&](const std::string& a, const std::string& c) {
+        for (int n = 1; n <= 8; ++n)
+            fields.push_back(n == 1 ? a : n == 3 ? c : "N/A");
+    };
+    group("17755", "17755");
+    group(f(tx1), f(tx3));
+    group("100", "100");
+    group(f(rx1), f(rx3));
+    group(f(tx1 - rx1), f(tx3 - rx3));
+    group("0.010", "N/A");
+    std::string s;
+    for (size_t i = 0; i < fields.size(); ++i)
+        s += (i ? "," : "") + fields[i];
+    return s;
+}
+
+std::string report(const std::vector<std::string>& rows) {
+    std::string s =
+        "Quellon QX-250VT QoS Test Report, Date: 12/12/2026\r\n" + columnLine() + "\r\n";
+    for (const auto& r : rows)
+        s += r + "\r\n";
+    return s;
+}
+
+std::variant<std::vector<cli::MeasuredSample>, cli::VerdictError> fromText(const std::string& t) {
+    const std::string path = ::testing::TempDir() + "/report_samples.csv";
+    std::ofstream(path, std::ios::binary) << t;
+    return cli::ReadReportSamples(path);
+}
+
+TEST(ReportSamples, RowsBecomeSamplesOfTheStreamsTheyName) {
+    const auto r =
+        fromText(report({row("0:0:0", 12.5, 1, 50, 3), row("0:0:1", 12.5, 2.25, 50, 4)}));
+    ASSERT_TRUE((std::holds_alternative<std::vector<cli::MeasuredSample>>(r)))
+        << std::get<cli::VerdictError>(r).text;
+    const auto& s = std::get<std::vector<cli::MeasuredSample>>(r);
+    ASSERT_EQ(s.size(), 2u);
+    const std::array<bool, 8> present{true, false, true, false, false, false, false, false};
+    EXPECT_EQ(s[1].present, present);
+    EXPECT_DOUBLE_EQ(s[1].txLineRate[0], 12.5);
+    EXPECT_DOUBLE_EQ(s[1].rxLineRate[0], 2.25);
+    EXPECT_DOUBLE_EQ(s[1].rxLineRate[2], 4);
+}
+
+TEST(ReportSamples, BadReportsAreRefusedWithTheReason) {
+    const std::string path = ::testing::TempDir() + "/report_samples.csv";
+    std::string shifted = row("0:0:1", 12.5, 2, 50, 4);
+    shifted.replace(shifted.find("12.50"), 5, "12,50");
+    std::string halfRow = row("0:0:1", 12.5, 2, 50, 4);
+    // Stream 3's receive line rate missing while its transmit rate is there.
+    const std::string rx3 = ",4.00,";
+    halfRow.replace(halfRow.find(rx3), rx3.size(), ",N/A,");
+    std::string word = row("0:0:1", 12.5, 2, 50, 4);
+    word.replace(word.find("2.00"), 4, "lots");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Date, Time\r\nnot,a,report\r\n", path + " is not a test report"},
+        {std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0\0",
+                     10),
+         path + " is not a test report"},
+        {report({row("0:0:0", 1, 1, 1, 1), shifted}),
+         path + " has 1 rows of more than 51 fields (numbers with a decimal comma?)"},
+        {report({word}), path + ", data row 1: 'lots' is not a valid floating point value"},
+    };
+    for (const auto& [text, message] : cases) {
+        const auto r = fromText(text);
+        ASSERT_TRUE(std::holds_alternative<cli::VerdictError>(r)) << message;
+        EXPECT_EQ(std::get<cli::VerdictError>(r).text, message);
+    }
+    const auto missing = cli::ReadReportSamples(::testing::TempDir() + "/no such report.csv");
+    EXPECT_EQ(std::get<cli::VerdictError>(missing).text,
+              ::testing::TempDir() + "/no such report.csv" + " does not exist or is not readable");
+
+    // A row with only one of a stream's two rates gives a sample the verdict refuses.
+    const auto half = fromText(report({halfRow}));
+    const auto& s = std::get<std::vector<cli::MeasuredSample>>(half);
+    EXPECT_TRUE(s[0].present[2]);
+    EXPECT_TRUE(std::isnan(s[0].rxLineRate[2]));
+}
+
+} // namespace
