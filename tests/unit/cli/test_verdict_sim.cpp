@@ -4,6 +4,7 @@
 // ignores CoS or shares by weight must fail.
 #include "cli/qos_verdict.h"
 #include "cli/verdict_output.h"
+#include "config/cfg_file.h"
 #include "tests/unit/emulator/sim_rig.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +144,27 @@ INSTANTIATE_TEST_SUITE_P(
         SimCase{"SlowIntoFastHalf", config(eight(), 10, 5, 7)},
         SimCase{"LongGaps60", config({{7, 64, 2000}, {0, 1518, 96}, {5, 300, 10000}}, 12)}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// The example the package ships and the main job runs: eight tagged 64-byte streams, CoS 0..7,
+// 50 % available. The four highest classes get all they send, CoS 3 what is left.
+TEST(ShippedExample, PassesOnStrictPriorityAsPromised) {
+    TestConfig cfg;
+    const auto read = app::ReadCfgFile(QX_SOURCE_DIR "/examples/qos-8-streams.cfg", cfg);
+    ASSERT_EQ(read.status, 1);
+    ASSERT_FALSE(read.error);
+    EXPECT_EQ(cfg.NumOfStream, 8u);
+    EXPECT_EQ(cfg.RxUtil, 10);
+    EXPECT_GE(cfg.TestTime, 5u);
+    EXPECT_LE(cfg.TestTime, 15u);
+    const auto v =
+        std::get<cli::QosVerdict>(cli::JudgeQos(cfg, simulate(cfg, Scheduler::StrictPriority)));
+    EXPECT_TRUE(v.honoured) << cli::FormatVerdictTable(v);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(v.streams[static_cast<size_t>(i)].expectation.priority, i);
+        EXPECT_NEAR(v.streams[static_cast<size_t>(i)].expectation.expected, i >= 4 ? 12.5 : 0,
+                    i == 3 ? 1.0 : 1e-9);
+    }
+}
 
 TEST(AgainstOtherDuts, FifoAndWeightedRoundRobinFailTheExample) {
     const TestConfig cfg = config(eight(), 10);

@@ -1,0 +1,24 @@
+// Files the runner reads and writes: the test configuration, and the verdict's JSON summary.
+#pragma once
+
+#include "config/test_config.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace qx::cli {
+
+// Reads a test configuration file as the program does, then derives StreamPktRate. A missing
+// or unreadable file, or a value that does not convert, is an error (the program would keep
+// the previous block; the runner has none to keep).
+std::variant<qx::app::TestConfig, std::string> LoadTestConfig(const std::string& path);
+
+// Writes the JSON to `path` ("-": standard output) whole or not at all. Returns the reason on
+// failure.
+std::optional<std::string> WriteJsonSummary(const std::string& path, const QByteArray& json);
+
+} // namespace qx::cli
