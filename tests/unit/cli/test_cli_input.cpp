@@ -1,6 +1,7 @@
 // What the runner takes in: its command line, and saved reports turned into samples.
 #include "cli/cli_options.h"
 #include "cli/report_samples.h"
+#include "report_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -113,52 +114,16 @@ TEST(CommandLine, BadLinesGiveOneClearLine) {
     }
 }
 
-// A report as the run writes it: two header lines, then rows of 51 fields.
-std::string columnLine() {
-    std::string s = "Date, Real Time, Elapsed Time, ";
-    const char* groups[] = {
-        "Stream %d TxPacketRate (packet/sec), ",  "Stream %d TxLineRate (Mb/sec), ",
-        "Stream %d RxPacketRate  (packet/sec), ", "Stream %d RxLineRate (Mb/sec), ",
-        "Stream %d LossRate (Mb/sec), ",          "Stream %d Latency (ms), "};
-    char buf[64];
-    for (const char* g : groups)
-        for (int n = 1; n <= 8; ++n) {
-            std::snprintf(buf, sizeof buf, g, n);
-            s += buf;
-        }
-    return s.substr(0, s.size() - 2);
-}
-
 // Streams 1 and 3 enabled; tx/rx line rates given.
 std::string row(const std::string& elapsed, double tx1, double rx1, double tx3, double rx3) {
-    auto f = [](double v) {
-        char b[32];
-        std::snprintf(b, sizeof b, "%.2f", v);
-        return std::string(b);
-    };
-    std::vector<std::string> fields = {"12/12/2026", "20:1:0", elapsed};
-    auto group = [&](const std::string& a, const std::string& c) {
-        for (int n = 1; n <= 8; ++n)
-            fields.push_back(n == 1 ? a : n == 3 ? c : "N/A");
-    };
-    group("17755", "17755");
-    group(f(tx1), f(tx3));
-    group("100", "100");
-    group(f(rx1), f(rx3));
-    group(f(tx1 - rx1), f(tx3 - rx3));
-    group("0.010", "N/A");
-    std::string s;
-    for (size_t i = 0; i < fields.size(); ++i)
-        s += (i ? "," : "") + fields[i];
-    return s;
+    std::array<std::optional<test::Rates>, 8> rates;
+    rates[0] = test::Rates{tx1, rx1, true};
+    rates[2] = test::Rates{tx3, rx3, false};
+    return test::ReportRow(elapsed, rates);
 }
 
 std::string report(const std::vector<std::string>& rows) {
-    std::string s =
-        "Quellon QX-250VT QoS Test Report, Date: 12/12/2026\r\n" + columnLine() + "\r\n";
-    for (const auto& r : rows)
-        s += r + "\r\n";
-    return s;
+    return test::ReportText(rows);
 }
 
 std::variant<std::vector<cli::MeasuredSample>, cli::VerdictError> fromText(const std::string& t) {

@@ -1,0 +1,22 @@
+// "qx250vt-qos verdict": the verdict of a saved report; and the end that run and verdict share.
+#pragma once
+
+#include "cli/cli_options.h"
+#include "cli/qos_verdict.h"
+#include "cli/verdict_output.h"
+
+#include <string>
+
+namespace qx::cli {
+
+// Prints "qx250vt-qos: reason" on standard error; returns the exit code for "could not run".
+int FailCannotRun(const std::string& reason);
+
+// Prints the verdict table (on standard error when the JSON goes to standard output), writes the
+// JSON summary when asked; returns 0 (honoured), 1 (not) or 2 (the JSON could not be written).
+int ShowVerdict(const QosVerdict& v, const qx::app::TestConfig& cfg, const CliOptions& opts,
+                const VerdictSource& source);
+
+int RunVerdictCommand(const CliOptions& opts);
+
+} // namespace qx::cli

@@ -1,0 +1,175 @@
+// qx250vt-qos as a user runs it, without a tester: help, bad options, and verdicts of saved
+// reports with their exit codes (0 PASS, 1 FAIL, 2 no verdict) and JSON summary.
+#include "config/cfg_file.h"
+#include "report_fixture.h"
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace qx;
+
+namespace {
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+Result runner(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(QX_RUNNER), args);
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
+}
+
+class RunnerProgram : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = ::testing::TempDir() + "/runner_program";
+        std::filesystem::create_directories(dir_);
+        std::filesystem::copy_file(QX_SOURCE_DIR "/examples/qos-8-streams.cfg", dir_ + "/8.cfg",
+                                   std::filesystem::copy_options::overwrite_existing);
+        app::TestConfig none;
+        ASSERT_EQ(app::WriteCfgFile(dir_ + "/none.cfg", none), 1);
+        // What a strict-priority DUT forwards of the example, and what a FIFO one does.
+        write("sp.csv", rows({0, 0, 0, 0.67, 12.5, 12.5, 12.5, 12.5}, 8));
+        write("fifo.csv", rows({6.33, 6.33, 6.33, 6.33, 6.33, 6.33, 6.33, 6.33}, 8));
+        write("three.csv", rows({0, 0, 12.5}, 3));
+        write("short.csv", rows({0, 0, 0, 0.67, 12.5, 12.5, 12.5, 12.5}, 8, 2));
+        std::ofstream(dir_ + "/binary.csv", std::ios::binary) << std::string("\x7f"
+                                                                             "ELF\0\1",
+                                                                             6);
+    }
+
+    static std::string rows(const std::vector<double>& rx, size_t streams, int count = 6) {
+        std::vector<std::string> r;
+        for (int n = 0; n < count; ++n) {
+            std::array<std::optional<test::Rates>, 8> rates;
+            for (size_t i = 0; i < streams; ++i)
+                rates[i] = test::Rates{12.5, rx[i], rx[i] > 0};
+            r.push_back(test::ReportRow("0:0:" + std::to_string(n), rates));
+        }
+        return test::ReportText(r);
+    }
+    static void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
+    }
+    static QString at(const std::string& name) { return QString::fromStdString(dir_ + "/" + name); }
+
+    static std::string dir_;
+};
+std::string RunnerProgram::dir_;
+
+TEST_F(RunnerProgram, HelpAndVersion) {
+    const Result help = runner({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_EQ(help.out.rfind("Usage: qx250vt-qos run [--config FILE]", 0), 0u) << help.out;
+    for (const char* word : {"verdict REPORT.csv --config FILE", "--tolerance PCT", "Exit status",
+                             "SIGTERM", "cap_net_raw"})
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+    const Result version = runner({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out, "qx250vt-qos " QX_VERSION "\n");
+}
+
+TEST_F(RunnerProgram, VerdictsOfSavedReports) {
+    struct Case {
+        QStringList args;
+        int code;
+        std::string outEnd; // end of standard output
+        std::string err;    // standard error, exactly
+    };
+    const Case cases[] = {
+        {{"verdict", at("sp.csv"), "--config", at("8.cfg")}, 0, "Priorities honoured: PASS\n", ""},
+        {{"verdict", at("fifo.csv"), "--config", at("8.cfg")},
+         1,
+         "Priorities honoured: FAIL\n",
+         ""},
+        {{"verdict", at("three.csv"), "--config", at("8.cfg")},
+         2,
+         "",
+         "qx250vt-qos: " + dir_ +
+             "/three.csv: sample 1 has streams 1,2,3 but the configuration enables streams "
+             "1,2,3,4,5,6,7,8\n"},
+        {{"verdict", at("short.csv"), "--config", at("8.cfg")},
+         2,
+         "",
+         "qx250vt-qos: " + dir_ +
+             "/short.csv: the run has 2 samples; a verdict needs at least 3 (the first and the "
+             "last are not used)\n"},
+        {{"verdict", at("binary.csv"), "--config", at("8.cfg")},
+         2,
+         "",
+         "qx250vt-qos: " + dir_ + "/binary.csv is not a test report\n"},
+        {{"verdict", at("8.cfg"), "--config", at("8.cfg")},
+         2,
+         "",
+         "qx250vt-qos: " + dir_ + "/8.cfg is not a test report\n"},
+        {{"verdict", at("sp.csv"), "--config", at("none.cfg")},
+         2,
+         "",
+         "qx250vt-qos: " + dir_ + "/sp.csv: the configuration enables no stream\n"},
+        {{"verdict", at("sp.csv"), "--config", at("missing.cfg")},
+         2,
+         "",
+         "qx250vt-qos: " + dir_ + "/missing.cfg does not exist or is not a file\n"},
+        {{"verdict", at("sp.csv"), "--config", at("8.cfg"), "--tolerance", "0.1"},
+         0,
+         "Priorities honoured: PASS\n",
+         ""},
+        {{"run", "--colour"}, 2, "", "qx250vt-qos: unknown option '--colour'\n"},
+        {{"run", "--time", "2"},
+         2,
+         "",
+         "qx250vt-qos: --time '2' is not a whole number of seconds in 5..3600\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = runner(c.args);
+        EXPECT_EQ(r.code, c.code) << r.out << r.err;
+        EXPECT_TRUE(r.out.ends_with(c.outEnd)) << r.out;
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST_F(RunnerProgram, JsonSummaryToAFileOrStandardOutput) {
+    const Result toFile =
+        runner({"verdict", at("fifo.csv"), "--config", at("8.cfg"), "--json", at("v.json")});
+    EXPECT_EQ(toFile.code, 1);
+    std::ifstream f(dir_ + "/v.json");
+    const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+    EXPECT_EQ(o["verdict"].toString(), "FAIL");
+    EXPECT_EQ(o["report"].toString(), at("fifo.csv"));
+    EXPECT_EQ(o["configuration"]["file"].toString(), at("8.cfg"));
+
+    // The table moves to standard error so that standard output is the JSON alone.
+    const Result toStdout =
+        runner({"verdict", at("sp.csv"), "--config", at("8.cfg"), "--json", "-"});
+    EXPECT_EQ(toStdout.code, 0);
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(toStdout.out))
+                  .object()["verdict"]
+                  .toString(),
+              "PASS");
+    EXPECT_TRUE(toStdout.err.ends_with("Priorities honoured: PASS\n"));
+
+    const Result unwritable = runner(
+        {"verdict", at("sp.csv"), "--config", at("8.cfg"), "--json", at("no/such/folder/v.json")});
+    EXPECT_EQ(unwritable.code, 2);
+    EXPECT_EQ(
+        unwritable.err.rfind("qx250vt-qos: cannot write " + dir_ + "/no/such/folder/v.json", 0), 0u)
+        << unwritable.err;
+}
+
+} // namespace
