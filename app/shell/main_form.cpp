@@ -26,6 +26,7 @@
 #include "shell/about_form.h"
 #include "shell/ap_info.h"
 #include "shell/child_places.h"
+#include "shell/gui_settings.h"
 #include "shell/mdi_child.h"
 #include "shell/message_box.h"
 #include "shell/report_bridge.h"
@@ -220,7 +221,7 @@ void TTorvoQoSMainForm::FormShow() {
     auto& info = APInfo();
     if (info.DemoMode) {
         LoadDemoDefaults();
-        // LoadGuiSettings() comes with the settings file.
+        LoadGuiSettings();
         return;
     }
     FindTesterMAC();

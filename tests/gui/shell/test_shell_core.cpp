@@ -1,0 +1,231 @@
+// The shell's logic without windows: the GUI settings file, the waits and the stop event, the
+// capture check's messages.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "shell/ap_info.h"
+#include "shell/gui_settings.h"
+#include "shell/message_box.h"
+#include "shell/startup.h"
+#include "shell/waits.h"
+
+using namespace qx::app;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class ShellCoreTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir start;
+    ScriptedMessageBox box;
+
+    QString cfgPath(const char* name) { return start.filePath(QString("cfg/") + name); }
+
+private slots:
+    void init() {
+        QDir(start.path()).removeRecursively();
+        QDir().mkpath(start.path());
+        APInfo().StartDir = start.path().toStdString();
+        APInfo().EnableSaveLog = 0;
+        APInfo().SaveLogInterval = 0;
+        box = ScriptedMessageBox{};
+        setMessageBox(&box);
+    }
+    void cleanup() { setMessageBox(nullptr); }
+
+    void readSettings_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("enable");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("written form")
+            << QByteArray("EnableSaveLog=0x01\r\nSaveLogInterval=600\r\n##end##\r\n") << 1 << 600
+            << "";
+        QTest::newRow("any nonzero is on") << QByteArray("EnableSaveLog=2\n") << 1 << 0 << "";
+        QTest::newRow("zero is off")
+            << QByteArray("EnableSaveLog=0x00\nSaveLogInterval=-5") << 0 << -5 << "";
+        QTest::newRow("keys are case-sensitive")
+            << QByteArray("enablesavelog=1\nSAVELOGINTERVAL=9\n") << 0 << 0 << "";
+        QTest::newRow("no end line: read to the last line")
+            << QByteArray("SaveLogInterval=30\rEnableSaveLog=1") << 1 << 30 << "";
+        QTest::newRow("nothing after the end line")
+            << QByteArray("SaveLogInterval=30\n##end##\nEnableSaveLog=1\n") << 0 << 30 << "";
+        QTest::newRow("last of a repeated key wins")
+            << QByteArray("SaveLogInterval=30\nSaveLogInterval=45\n") << 0 << 45 << "";
+        QTest::newRow("value not trimmed") << QByteArray("EnableSaveLog=1\nSaveLogInterval=60 \n")
+                                           << 1 << 0 << "'60 ' is not a valid integer value";
+        QTest::newRow("error stops, earlier lines stay")
+            << QByteArray("SaveLogInterval=10\nEnableSaveLog=yes\nSaveLogInterval=20\n") << 0 << 10
+            << "'yes' is not a valid integer value";
+        QTest::newRow("empty value")
+            << QByteArray("SaveLogInterval=\n") << 0 << 0 << "'' is not a valid integer value";
+        QTest::newRow("out of range") << QByteArray("SaveLogInterval=4294967296\n") << 0 << 0
+                                      << "'4294967296' is not a valid integer value";
+        QTest::newRow("hexadecimal") << QByteArray("SaveLogInterval=0x708\n") << 0 << 1800 << "";
+        QTest::newRow("binary junk and key without =")
+            << QByteArray("\x00\xff\x01=\x02\nSaveLogInterval\nEnableSaveLog=1\n", 38) << 1 << 0
+            << "";
+        QTest::newRow("a key after the first =")
+            << QByteArray("=SaveLogInterval=5\nSaveLogInterval==5\n") << 0 << 0
+            << "'=5' is not a valid integer value";
+    }
+    void readSettings() {
+        QFETCH(QByteArray, text);
+        QFETCH(int, enable);
+        QFETCH(int, interval);
+        QFETCH(QString, error);
+        GuiSettings s;
+        auto e = ReadGuiSettingsText(std::string_view(text.constData(), text.size()), s);
+        QCOMPARE(int(s.EnableSaveLog), enable);
+        QCOMPARE(s.SaveLogInterval, interval);
+        QCOMPARE(e ? QString::fromStdString(e->text) : QString(), error);
+        if (e)
+            QCOMPARE(e->caption, std::string("Error"));
+    }
+
+    void writtenText() {
+        QCOMPARE(FormatGuiSettingsText({1, 1800}),
+                 std::string("EnableSaveLog=0x01\r\nSaveLogInterval=1800\r\n##end##\r\n"));
+        QCOMPARE(FormatGuiSettingsText({0, -1}),
+                 std::string("EnableSaveLog=0x00\r\nSaveLogInterval=-1\r\n##end##\r\n"));
+    }
+
+    void defaultFileUntilFirstSave() {
+        QDir().mkpath(start.filePath("cfg"));
+        writeFile(cfgPath("defaultqoscfg.gui"),
+                  "EnableSaveLog=0x01\r\nSaveLogInterval=600\r\n##end##\r\n");
+        LoadGuiSettings();
+        QCOMPARE(int(APInfo().EnableSaveLog), 1);
+        QCOMPARE(APInfo().SaveLogInterval, 600);
+        APInfo().SaveLogInterval = 1800;
+        QVERIFY(SaveGuiSettings());
+        QFile saved(cfgPath("qoscfg.gui"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(),
+                 QByteArray("EnableSaveLog=0x01\r\nSaveLogInterval=1800\r\n##end##\r\n"));
+        // From now on the saved file counts, not the default one.
+        APInfo().SaveLogInterval = 0;
+        LoadGuiSettings();
+        QCOMPARE(APInfo().SaveLogInterval, 1800);
+        QVERIFY(box.shown.empty());
+    }
+
+    void missingFilesChangeNothing() {
+        APInfo().EnableSaveLog = 1;
+        APInfo().SaveLogInterval = 77;
+        LoadGuiSettings(); // no cfg folder at all
+        QCOMPARE(int(APInfo().EnableSaveLog), 1);
+        QCOMPARE(APInfo().SaveLogInterval, 77);
+        QVERIFY(box.shown.empty());
+    }
+
+    void saveCreatesTheFolder() {
+        APInfo().EnableSaveLog = 1;
+        QVERIFY(SaveGuiSettings());
+        QVERIFY(QFile::exists(cfgPath("qoscfg.gui")));
+    }
+
+    void saveFailureKeepsOldFile() {
+        // "cfg" is a file: nothing can be written, nothing is reported.
+        writeFile(start.filePath("cfg"), "not a folder");
+        QVERIFY(!SaveGuiSettings());
+        QVERIFY(box.shown.empty());
+    }
+
+    void badFilesReportAndGoOn_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("malformed value") << "malformed";
+        QTest::newRow("folder in place of the file") << "folder";
+        QTest::newRow("enormous line") << "enormous";
+    }
+    void badFilesReportAndGoOn() {
+        QFETCH(QString, kind);
+        QDir().mkpath(start.filePath("cfg"));
+        if (kind == "malformed") {
+            writeFile(cfgPath("qoscfg.gui"), "SaveLogInterval=12\nEnableSaveLog=0x1G\n");
+        } else if (kind == "folder") {
+            QDir().mkpath(cfgPath("qoscfg.gui"));
+        } else {
+            QByteArray big = "SaveLogInterval=";
+            big += QByteArray(8 << 20, '7');
+            big += "\nEnableSaveLog=1\n";
+            writeFile(cfgPath("qoscfg.gui"), big);
+        }
+        LoadGuiSettings();
+        QCOMPARE(box.shown.size(), size_t(1));
+        QCOMPARE(box.shown[0].caption, std::string("Error"));
+        if (kind == "malformed") {
+            QCOMPARE(box.shown[0].text, std::string("'0x1G' is not a valid integer value"));
+            QCOMPARE(APInfo().SaveLogInterval, 12);
+        }
+        if (kind == "enormous") {
+            QVERIFY(box.shown[0].text.size() < 200);
+            QCOMPARE(int(APInfo().EnableSaveLog), 0);
+        }
+    }
+
+    void waitForStopEndsOnStop() {
+        ManualResetEvent stop;
+        bool tick = false;
+        QTimer::singleShot(20, [&] { tick = true; });
+        QTimer::singleShot(50, [&] { stop.set(); });
+        QVERIFY(!WaitForStop(stop, 60000));
+        QVERIFY(tick); // events were served meanwhile
+        // Already set: returns at once without serving anything.
+        bool served = false;
+        QTimer::singleShot(0, [&] { served = true; });
+        QVERIFY(!WaitForStop(stop, 60000));
+        QVERIFY(!served);
+        stop.reset();
+        QVERIFY(WaitForStop(stop, 30));
+        QVERIFY(served);
+    }
+
+    void nestedWaitsEndInOrder() {
+        // A stop set inside a nested wait ends both; the outer one reports the stop.
+        ManualResetEvent stop;
+        bool inner = true;
+        QTimer::singleShot(10, [&] {
+            QTimer::singleShot(20, [&] { stop.set(); });
+            inner = WaitForStop(stop, 60000);
+        });
+        QVERIFY(!WaitForStop(stop, 60000));
+        QVERIFY(!inner);
+    }
+
+    void waitMillisecondsServesEvents() {
+        int ticks = 0;
+        QTimer t;
+        QObject::connect(&t, &QTimer::timeout, [&] { ++ticks; });
+        t.start(5);
+        WaitMilliseconds(60);
+        QVERIFY(ticks > 0);
+    }
+
+    void captureMessages() {
+        QVERIFY(!CaptureCheckMessage({true, true}, "/x/QX250VTQoSAP"));
+        auto lib = CaptureCheckMessage({false, false}, "/x/QX250VTQoSAP");
+        QVERIFY(lib);
+        QCOMPARE(lib->caption, std::string("Error"));
+        QCOMPARE(lib->text, std::string("Can not find WinPcap!"));
+        auto rights = CaptureCheckMessage({true, false}, "/x/QX250VTQoSAP");
+        QVERIFY(rights);
+        QVERIFY(rights->text.find("setcap cap_net_raw,cap_net_admin+ep /x/QX250VTQoSAP") !=
+                std::string::npos);
+    }
+};
+
+QTEST_GUILESS_MAIN(ShellCoreTest)
+#include "test_shell_core.moc"
