@@ -1,0 +1,193 @@
+// The program as a user starts it, with a script in place of the user: starts against the
+// tester (the emulator), waits for both ports' media, opens the about window, then closes the
+// main window, which ends the process through the library. Prints what it saw and timings.
+//
+//   e2e_program_driver LOCK_DIR
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "shell/about_form.h"
+#include "shell/main_form.h"
+#include "shell/message_box.h"
+#include "shell/program.h"
+#include "shell/tester_api.h"
+#include "shell/waits.h"
+#include "stats/info_form.h"
+
+using namespace qx::app;
+
+namespace {
+
+// Prints each message instead of showing it; a question is answered No.
+class PrintingBox final : public MessageBox {
+public:
+    MessageAnswer show(const std::string& caption, const std::string& text,
+                       MessageButtons buttons) override {
+        std::printf("message: %s: %s\n", caption.c_str(), text.c_str());
+        std::fflush(stdout);
+        return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
+    }
+};
+
+// The real library, timing every call that takes long.
+class TimedApi final : public TesterApi {
+public:
+    explicit TimedApi(TesterApi& lib) : lib_(lib) {}
+#define QX_TIMED(name, call)                                                                       \
+    do {                                                                                           \
+        QElapsedTimer t;                                                                           \
+        t.start();                                                                                 \
+        auto r = call;                                                                             \
+        report(name, t.elapsed());                                                                 \
+        return r;                                                                                  \
+    } while (0)
+    uint16_t DetectTorvoDevice(char* d) override {
+        QX_TIMED("DetectTorvoDevice", lib_.DetectTorvoDevice(d));
+    }
+    uint16_t ConnectToTorvoDevice() override {
+        QX_TIMED("ConnectToTorvoDevice", lib_.ConnectToTorvoDevice());
+    }
+    uint16_t Init(ReportCallback cb) override {
+        QX_TIMED("Init", lib_.Init(cb));
+    }
+    uint16_t GetAPIVerNum(char* b) override {
+        return lib_.GetAPIVerNum(b);
+    }
+    void SetMessagePump(MessagePump p) override {
+        lib_.SetMessagePump(p);
+    }
+    void SetMessageBox(MessageBoxHook h) override {
+        lib_.SetMessageBox(h);
+    }
+    void TerminateProcess() override {
+        std::printf("terminate\n");
+        std::fflush(stdout);
+        lib_.TerminateProcess();
+    }
+    uint16_t ChangeToTAPMode() override {
+        return lib_.ChangeToTAPMode();
+    }
+    uint16_t ChangeToPGMode() override {
+        QX_TIMED("ChangeToPGMode", lib_.ChangeToPGMode());
+    }
+    uint16_t GetBoardStatus() override {
+        QX_TIMED("GetBoardStatus", lib_.GetBoardStatus());
+    }
+    uint16_t GetLinkStatus(uint32_t p) override {
+        QX_TIMED("GetLinkStatus", lib_.GetLinkStatus(p));
+    }
+    uint16_t SetMediaType(MediaTypeArgs a) override {
+        return lib_.SetMediaType(a);
+    }
+    uint16_t SetFlowControl(FlowControlArgs a) override {
+        return lib_.SetFlowControl(a);
+    }
+    uint16_t StartTxPkt(uint32_t p) override {
+        return lib_.StartTxPkt(p);
+    }
+    uint16_t StopTxPkt(uint32_t p) override {
+        return lib_.StopTxPkt(p);
+    }
+    uint16_t StartCounterStatistics(uint32_t p) override {
+        return lib_.StartCounterStatistics(p);
+    }
+    uint16_t StopCounterStatistics(uint32_t p) override {
+        return lib_.StopCounterStatistics(p);
+    }
+    uint16_t ClearCounterStatistics(uint32_t p) override {
+        return lib_.ClearCounterStatistics(p);
+    }
+    uint16_t ClearStreamCounterStatistics(uint32_t p) override {
+        return lib_.ClearStreamCounterStatistics(p);
+    }
+    uint16_t SetStreamCounter(StreamCounterArgs a) override {
+        return lib_.SetStreamCounter(a);
+    }
+    uint16_t FillTxPkt(const TxPktTemplate& t) override {
+        return lib_.FillTxPkt(t);
+    }
+    uint16_t SetRxCaptureConfiguration(const RxCaptureConfig& c) override {
+        return lib_.SetRxCaptureConfiguration(c);
+    }
+    uint16_t StopRxCapture(uint32_t p) override {
+        return lib_.StopRxCapture(p);
+    }
+    uint16_t StopRxUDFCounter(uint32_t p) override {
+        return lib_.StopRxUDFCounter(p);
+    }
+    uint16_t SetTxXTrailer(TxXTrailerArgs a) override {
+        return lib_.SetTxXTrailer(a);
+    }
+    uint16_t SetRxXTrailer(RxXTrailerArgs a) override {
+        return lib_.SetRxXTrailer(a);
+    }
+#undef QX_TIMED
+
+    qint64 libraryMs = 0; // time spent inside the timed calls
+
+private:
+    void report(const char* name, qint64 ms) {
+        libraryMs += ms;
+        std::printf("call-ms %s %lld\n", name, static_cast<long long>(ms));
+    }
+    TesterApi& lib_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QApplication app(argc, argv);
+    PrintingBox box;
+    setMessageBox(&box);
+    TimedApi api(realTesterApi());
+
+    // The longest time the event loop went unserved while the start ran.
+    QElapsedTimer lastTick;
+    lastTick.start();
+    qint64 longestStall = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout,
+                     [&] { longestStall = std::max(longestStall, lastTick.restart()); });
+    tick.start(5);
+
+    StartOptions options;
+    options.programPath = QCoreApplication::applicationFilePath().toStdString();
+    options.lockDir = argc > 1 ? argv[1] : "";
+    StartedProgram program = StartProgram(api, options);
+    if (program.exitStatus >= 0) {
+        std::printf("start ended: %d\n", program.exitStatus);
+        return 2;
+    }
+    const qint64 startMs = sinceStart.elapsed();
+    TTorvoQoSMainForm* main = program.mainForm.get();
+    // Until both ports show their media (the reports are queued to the GUI thread).
+    for (int i = 0; i < 300; ++i) {
+        if (main->windows().info->mediaText(1) == "100 FULL" &&
+            main->windows().info->mediaText(2) == "100 FULL")
+            break;
+        WaitMilliseconds(10);
+    }
+    const qint64 idleMs = sinceStart.elapsed();
+    tick.stop();
+    std::printf("start-ms %lld idle-ms %lld library-ms %lld longest-stall-ms %lld\n",
+                static_cast<long long>(startMs), static_cast<long long>(idleMs),
+                static_cast<long long>(api.libraryMs), static_cast<long long>(longestStall));
+    std::printf("caption: %s\n", qPrintable(main->windowTitle()));
+    std::printf("media A: %s\n", qPrintable(main->windows().info->mediaText(1)));
+    std::printf("media B: %s\n", qPrintable(main->windows().info->mediaText(2)));
+    main->About1Click();
+    for (const QString& line : main->aboutForm()->versionText().split('\n'))
+        std::printf("about: %s\n", qPrintable(line));
+    std::printf("closing\n");
+    std::fflush(stdout);
+    main->close();
+    std::printf("close returned\n");
+    return 3;
+}
