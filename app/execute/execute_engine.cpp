@@ -190,7 +190,7 @@ void ExecuteEngine::beginRun() {
     }
     stopEvent_ = false;
     setState(State::Running);
-    sampler_ = clock_.startTimer(kTickMs, true, [this] { tick(); });
+    startSampler();
     testEnd_ = clock_.monotonicMs() + (static_cast<int64_t>(cfg_.TestTime) + 1) * 1000;
     emit runStarted(startText);
     waitTestTime();
@@ -288,7 +288,20 @@ void ExecuteEngine::clear() {
         clearCounters();
     emit cleared();
     if (sampling)
+        startSampler();
+}
+
+// Ticks come once a second half-way between two calendar seconds, so that timer jitter never
+// gives two samples the same second or skips one.
+void ExecuteEngine::startSampler() {
+    const int64_t phase = clock_.calendarMs() % 1000;
+    int first = static_cast<int>((1500 - phase) % 1000);
+    if (first < 500)
+        first += 1000;
+    sampler_ = clock_.startTimer(first, false, [this] {
         sampler_ = clock_.startTimer(kTickMs, true, [this] { tick(); });
+        tick();
+    });
 }
 
 void ExecuteEngine::tick() {

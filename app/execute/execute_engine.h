@@ -94,6 +94,7 @@ private:
     void zeroRecords();
     void writeHeader();
     void clearCounters();
+    void startSampler();
 
     // Set-up, one function per stretch between waits.
     void setupMedia();

@@ -47,7 +47,7 @@ void WriteReportHeader(QStringList& lines, const QDate& date, const ReportIdenti
 
 QString ReportRow(const Sample& s, const TestConfig& cfg, const QDate& date) {
     QStringList f;
-    f.reserve(kReportFields);
+    f.reserve(kReportRowFields);
     f << ReportDateText(date) << s.RealTimeText << s.ElapsedTimeText;
     const QString na = QStringLiteral("N/A");
     auto group = [&](auto value) {

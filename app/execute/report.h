@@ -15,7 +15,7 @@
 
 namespace qx::app {
 
-inline constexpr int kReportFields = 51;
+inline constexpr int kReportRowFields = 51;
 
 // What line 1 names besides the date.
 struct ReportIdentity {

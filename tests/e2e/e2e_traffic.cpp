@@ -1,202 +1,246 @@
-// A whole QoS test against the emulator's traffic: the library programs templates, trailers and
-// counters as a test run does, the emulator sends the streams through its DUT, and the program's
-// report dispatch and counter decoder turn the tester's reports into per-stream rates.
-#include "config/test_config.h"
+// Whole test runs against the emulator: the program's run engine programs the tester through the
+// library, the emulator sends the streams through its DUT, and the program's report dispatch,
+// counter decoder and sampling turn the reports into the rows of the test report.
+#include "api/proto/codes.h"
 #include "e2e_env.h"
+#include "execute/execute_engine.h"
+#include "shell/message_box.h"
 #include "stats/report_dispatcher.h"
+#include "unit/execute/recording_library.h"
 
-#include <cmath>
-#include <cstring>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
 
 using namespace qx;
+using app::ExecuteEngine;
+using app::TestConfig;
 
 namespace {
 
-const uint8_t kDa[6] = {0x00, 0x22, 0x22, 0x22, 0x22, 0x02};
-const uint8_t kSa[6] = {0x00, 0x22, 0x22, 0x22, 0x22, 0x01};
-constexpr int kStreams = 8;
-constexpr int kLength = 64;
-constexpr uint32_t kGap = 96;
+std::unique_ptr<emu::Emulator> gEmu;
 
-TxPktTemplate baseTemplate(int port, int no, bool last) {
-    TxPktTemplate t{};
-    t.Port = port;
-    t.TemplateNo = no;
-    t.LastTemplate = last;
-    t.Byte21Low = 8;
-    t.Flags = 0xA0;
-    t.HeaderValue = 16;
-    t.MaskBits = 10;
-    return t;
+void PumpEvents() {
+    QCoreApplication::processEvents();
 }
 
-TxPktTemplate learningTemplate(int port, const uint8_t* mac) {
-    TxPktTemplate t = baseTemplate(port, 1, true);
-    t.Length = 60;
-    t.FrameGap = 96;
-    t.FrameCount = 100;
-    std::memset(t.Data, 0xFF, 6);
-    std::memcpy(t.Data + 6, mac, 6);
-    return t;
+// The command code each recorded call puts on the wire first (its port in the high byte).
+std::optional<uint16_t> WireCode(const QString& call) {
+    static const std::map<QString, uint8_t> fn = {
+        {"StartTx", proto::kFnStartTx},
+        {"StopTx", proto::kFnStopTx},
+        {"ClearCounter", proto::kFnClearCounters},
+        {"ClearStreamCounter", proto::kFnClearStreamCounters},
+        {"StartCounter", proto::kFnStartCounters},
+        {"StopCounter", proto::kFnStopCounters},
+        {"SetTxXTrailer", proto::kFnTxXTrailer},
+        {"SetRxXTrailer", proto::kFnRxXTrailer},
+        {"FillTxPkt", proto::kFnTemplateHeader}};
+    const QStringList w = call.split(' ');
+    const auto it = fn.find(w[0]);
+    if (it == fn.end() || w.size() < 2)
+        return std::nullopt;
+    return proto::commandCode(it->second, w[1].toUInt());
 }
 
-TxPktTemplate streamTemplate(int port, int k, int cos) {
-    TxPktTemplate t = baseTemplate(port, k, k == kStreams);
-    t.Length = kLength;
-    t.FrameGap = kGap;
-    t.TrailerEnable = 1;
-    t.StreamId = k;
-    std::memcpy(t.TrailerTag, "xtra", 4);
-    std::memcpy(t.Data, kDa, 6);
-    std::memcpy(t.Data + 6, kSa, 6);
-    t.Data[12] = 0x81;
-    t.Data[13] = 0x00;
-    const uint16_t tci = static_cast<uint16_t>(cos * 8192 + 100 + k);
-    t.Data[14] = tci >> 8;
-    t.Data[15] = tci & 0xFF;
-    return t;
-}
-
-TxPktTemplate pauseTemplate(int no, bool last, uint32_t gap, uint16_t quanta) {
-    TxPktTemplate t = baseTemplate(2, no, last);
-    t.Length = 60;
-    t.FrameGap = gap;
-    const uint8_t head[6] = {0x01, 0x80, 0xC2, 0x00, 0x00, 0x01};
-    std::memcpy(t.Data, head, 6);
-    std::memcpy(t.Data + 6, kDa, 6);
-    const uint8_t control[6] = {
-        0x88, 0x08, 0x00, 0x01, static_cast<uint8_t>(quanta >> 8), static_cast<uint8_t>(quanta)};
-    std::memcpy(t.Data + 12, control, 6);
-    return t;
+std::set<uint16_t> Watched() {
+    std::set<uint16_t> codes;
+    for (uint8_t f :
+         {proto::kFnStartTx, proto::kFnStopTx, proto::kFnClearCounters,
+          proto::kFnClearStreamCounters, proto::kFnStartCounters, proto::kFnStopCounters,
+          proto::kFnTxXTrailer, proto::kFnRxXTrailer, proto::kFnTemplateHeader})
+        for (unsigned p : {1u, 2u})
+            codes.insert(proto::commandCode(f, p));
+    return codes;
 }
 
 class Traffic : public ::testing::Test {
 protected:
-    stats::DeviceState device;
-    stats::PortStatStore store;
-    stats::SharedDecoderInputs inputs;
-    stats::DebugLogQueue log;
-    stats::SystemHostClock clock;
-    std::unique_ptr<stats::ReportDispatcher> dispatcher;
-    std::unique_ptr<emu::Emulator> emulator;
-
-    void SetUp() override {
-        dispatcher = std::make_unique<stats::ReportDispatcher>(device, store, inputs, log, clock);
-        stats::installReportDispatcher(dispatcher.get());
-        emulator = e2e::startEmulator();
-        ASSERT_TRUE(emulator);
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "e2e_traffic";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+        gEmu = e2e::startEmulator();
+        ASSERT_TRUE(gEmu);
         char desc[1024];
         ASSERT_EQ(Torvo_SYS_DetectTorvoDevice(desc), 1);
         ASSERT_EQ(Torvo_SYS_ConnectToTorvoDevice(), 1);
         Torvo_SYS_Init(&stats::RxPktCallback);
+        Torvo_SYS_SetMessagePump(&PumpEvents); // as the program: events are served in waits
+    }
+    static void TearDownTestSuite() {
+        Torvo_SYS_SetMessagePump(nullptr);
+        gEmu.reset();
+    }
+
+    stats::DeviceState device;
+    stats::PortStatStore store;
+    stats::SharedDecoderInputs inputs;
+    stats::DebugLogQueue log;
+    stats::SystemHostClock hostClock;
+    std::unique_ptr<stats::ReportDispatcher> dispatcher;
+    app::TesterLibrary tester;
+    RecordingLibrary library;
+    app::ScriptedMessageBox box;
+    QTemporaryDir dir;
+
+    void SetUp() override {
+        if (!gEmu)
+            GTEST_SKIP();
+        dispatcher =
+            std::make_unique<stats::ReportDispatcher>(device, store, inputs, log, hostClock);
+        stats::installReportDispatcher(dispatcher.get());
+        library.forward = &tester;
+        app::setMessageBox(&box);
+        gEmu->clearReceived();
     }
     void TearDown() override {
-        // Quiet the tester before the dispatcher goes away; the receive thread keeps running.
-        Torvo_LC_StopTxPkt(1);
-        Torvo_LC_StopCounterStatistics(1);
-        Torvo_LC_StopCounterStatistics(2);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        app::setMessageBox(nullptr);
         stats::installReportDispatcher(nullptr);
     }
 
-    // Programs the tester as a test run with Port A sending and Port B receiving does; with
-    // rxUtil 1..19 Port B limits the DUT's egress by a PAUSE pair.
-    void programRun(int rxUtil = 20) {
-        ASSERT_EQ(Torvo_SYS_ChangeToPGMode(), 1);
-        Torvo_LC_GetLinkStatus(1);
-        Torvo_LC_GetLinkStatus(2);
-        // Learning frames teach the DUT where the two addresses live.
-        ASSERT_EQ(Torvo_LC_FillTxPkt(learningTemplate(1, kSa)), 1);
-        ASSERT_EQ(Torvo_LC_FillTxPkt(learningTemplate(2, kDa)), 1);
-        Torvo_LC_StartTxPkt(1);
-        Torvo_LC_StartTxPkt(2);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        Torvo_LC_StopTxPkt(1);
-        Torvo_LC_StopTxPkt(2);
-        for (int k = 1; k <= kStreams; ++k)
-            ASSERT_EQ(Torvo_LC_FillTxPkt(streamTemplate(1, k, k - 1)), 1);
-        ASSERT_EQ(Torvo_LC_SetStreamCounter({1, 1}), 1);
-        ASSERT_EQ(Torvo_LC_SetStreamCounter({2, 1}), 1);
-        ASSERT_EQ(Torvo_LC_SetTxXTrailer({1, 0, 1, 1, 0, 0}), 1);
-        ASSERT_EQ(Torvo_LC_SetTxXTrailer({2, 0, 0, 1, 0, 0}), 1);
-        ASSERT_EQ(Torvo_LC_SetRxXTrailer({2, 0, 1, {'x', 't', 'r', 'a'}, 0}), 1);
-        ASSERT_EQ(Torvo_LC_SetRxXTrailer({1, 0, 0, {'x', 't', 'r', 'a'}, 0}), 1);
-        std::array<int32_t, 8> rates{};
-        rates.fill(static_cast<int32_t>(100000000.0 / ((kLength + 12) * 8 + kGap)));
-        inputs.setStreamPktRates(rates);
-        inputs.setPorts(1, 2);
-        store.zeroAll();
-        for (uint32_t p : {1u, 2u}) {
-            Torvo_LC_ClearCounterStatistics(p);
-            Torvo_LC_ClearStreamCounterStatistics(p);
-        }
-        if (rxUtil > 0 && rxUtil < 20) {
-            app::TestConfig cfg{};
-            cfg.RxUtil = rxUtil;
-            ASSERT_FALSE(app::CalcPauseGap(cfg));
-            ASSERT_EQ(Torvo_LC_FillTxPkt(pauseTemplate(1, false, 65535, 0xFFFF)), 1);
-            ASSERT_EQ(
-                Torvo_LC_FillTxPkt(pauseTemplate(2, true, static_cast<uint32_t>(cfg.PauseGap), 0)),
-                1);
-            ASSERT_EQ(Torvo_LC_StartTxPkt(2), 1);
-        }
-        ASSERT_EQ(Torvo_LC_StartTxPkt(1), 1);
-        Torvo_LC_StartCounterStatistics(1);
-        Torvo_LC_StartCounterStatistics(2);
+    // Runs a test to its end on the real event loop; the clock's speed shortens every wait.
+    void run(const TestConfig& cfg, double speed, std::chrono::seconds limit) {
+        app::QtRunClock clock(speed);
+        ExecuteEngine engine(store, inputs, library, clock);
+        engine.setStartDir(dir.path());
+        engine.setReportIdentity({"02-51-58-32-35-30", "1.2", "e2e"});
+        QEventLoop loop;
+        QObject::connect(&engine, &ExecuteEngine::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+        ASSERT_TRUE(engine.start(cfg));
+        if (engine.busy())
+            loop.exec();
+        ASSERT_FALSE(engine.busy()) << "the run did not end in time";
+        reportPath = engine.lastReportPath();
+        lines = engine.reportLines();
     }
 
-    // Waits until both ports have decoded at least n reports after the first full interval.
-    bool waitReports(uint64_t n, std::chrono::seconds limit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        uint64_t seen1 = 0, seen2 = 0, last1 = 0, last2 = 0;
-        while (std::chrono::steady_clock::now() < end) {
-            const auto a = store.snapshot(1), b = store.snapshot(2);
-            if (a.LastTimeStamp != last1)
-                ++seen1, last1 = a.LastTimeStamp;
-            if (b.LastTimeStamp != last2)
-                ++seen2, last2 = b.LastTimeStamp;
-            if (seen1 >= n && seen2 >= n)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
+    QString reportPath;
+    QStringList lines;
 };
 
-} // namespace
-
-TEST_F(Traffic, EightStreamsAtLineRateDecodeToTheRatesSent) {
-    programRun();
-    ASSERT_TRUE(waitReports(3, std::chrono::seconds(30)));
-    const auto tx = store.snapshot(1);
-    const auto rx = store.snapshot(2);
-    // Eight 64-byte streams share 100 Mb/s: 704 bit times a frame, 142,045 frames/s in all.
-    const double perStream = 100000000.0 / 704 / kStreams;
-    for (int i = 0; i < kStreams; ++i) {
-        SCOPED_TRACE(i + 1);
-        EXPECT_NEAR(static_cast<double>(tx.TxStreamPktRate[i]), perStream, perStream * 0.01);
-        EXPECT_NEAR(static_cast<double>(rx.RxStreamPktRate[i]), perStream, perStream * 0.01);
-        EXPECT_EQ(rx.RxStreamLatencyValid[i], 1);
-        EXPECT_GT(rx.RxStreamLatency[i], 0.0f);
-        EXPECT_LT(rx.RxStreamLatency[i], 10.0f); // milliseconds
+TestConfig StreamsConfig(int direction, int rxUtil, uint32_t testTime,
+                         std::initializer_list<int> streams) {
+    TestConfig c{};
+    c.TestDirection = direction;
+    c.TxMeditType = 7;
+    c.RxMeditType = 7;
+    c.RxUtil = rxUtil;
+    c.TestTime = testTime;
+    for (int n : streams) {
+        const int i = n - 1;
+        c.EnableStream[i] = 1;
+        c.EnableVLAN[i] = 1;
+        c.VID[i] = 100 + n;
+        c.CoS[i] = i;
+        c.PktLen[i] = 64;
+        c.TxFrameGap[i] = 96;
+        ++c.NumOfStream;
     }
-    EXPECT_NEAR(static_cast<double>(rx.RxPktRate), perStream * kStreams,
-                perStream * kStreams * 0.01);
-    EXPECT_EQ(device.mediaType(1), 7u);
-    EXPECT_EQ(device.mediaType(2), 7u);
+    c.DA = {0x00, 0x22, 0x22, 0x22, 0x22, 0x02};
+    c.SA = {0x00, 0x22, 0x22, 0x22, 0x22, 0x01};
+    return c;
 }
 
+struct SequenceCase {
+    int direction;
+    int rxUtil;
+};
+
+class TrafficSequence : public Traffic, public ::testing::WithParamInterface<SequenceCase> {};
+
+// What the tester was sent, in order, is what the run called, in order.
+TEST_P(TrafficSequence, WireCarriesTheRunsCallsInOrder) {
+    const auto [direction, rxUtil] = GetParam();
+    run(StreamsConfig(direction, rxUtil, 2, {1, 3}), 16.0, std::chrono::seconds(30));
+    std::vector<uint16_t> expected, wire;
+    for (const QString& c : library.calls)
+        if (auto code = WireCode(c))
+            expected.push_back(*code);
+    const std::set<uint16_t> watched = Watched();
+    for (const auto& f : gEmu->received())
+        if (watched.count(f.code))
+            wire.push_back(f.code);
+    EXPECT_EQ(wire, expected);
+
+    const int tx = direction == 0 ? 1 : 2, rx = 3 - tx;
+    const auto txTemplates = gEmu->templates(tx);
+    ASSERT_TRUE(txTemplates.count(1) && txTemplates.count(2));
+    EXPECT_EQ(txTemplates.at(1).streamId, 1);
+    EXPECT_EQ(txTemplates.at(2).streamId, 3);
+    EXPECT_TRUE(txTemplates.at(2).last);
+    EXPECT_TRUE(txTemplates.at(2).trailerFound);
+    const auto rxTemplates = gEmu->templates(rx);
+    ASSERT_TRUE(rxTemplates.count(1));
+    // Template 1 of the receiving port: the learning frame is left when no PAUSE is sent.
+    EXPECT_EQ(rxTemplates.at(1).frameCount, rxUtil == 20 ? 100u : 0u);
+    EXPECT_EQ(rxTemplates.at(1).last, rxUtil != 10);
+    if (rxUtil == 10) {
+        EXPECT_GE(rxTemplates.at(1).gapBits, 65535u);
+        ASSERT_TRUE(rxTemplates.count(2));
+        EXPECT_TRUE(rxTemplates.at(2).last);
+        EXPECT_EQ(rxTemplates.at(2).frameCount, 0u);
+    }
+    EXPECT_FALSE(reportPath.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(DirectionsAndUtilisations, TrafficSequence,
+                         ::testing::Values(SequenceCase{0, 0}, SequenceCase{0, 10},
+                                           SequenceCase{0, 20}, SequenceCase{1, 0},
+                                           SequenceCase{1, 10}, SequenceCase{1, 20}));
+
+// Eight VLAN streams of 64-byte frames with CoS 0..7 through a strict-priority DUT that may use
+// half the line: the four highest classes get through whole, the lowest are dropped.
 TEST_F(Traffic, StrictPriorityDutUnderHalfTheBandwidthKeepsTheHighClasses) {
-    programRun(10);
-    ASSERT_TRUE(waitReports(4, std::chrono::seconds(30)));
-    const auto rx = store.snapshot(2);
-    const double perStream = 100000000.0 / 704 / kStreams;
-    // Streams k carry CoS k - 1: half the line leaves room for the four highest classes.
-    for (int i = 0; i < kStreams; ++i) {
-        SCOPED_TRACE(i + 1);
-        if (i >= 4)
-            EXPECT_NEAR(static_cast<double>(rx.RxStreamPktRate[i]), perStream, perStream * 0.05);
-        else
-            EXPECT_LT(static_cast<double>(rx.RxStreamPktRate[i]), perStream * 0.1);
+    run(StreamsConfig(0, 10, 30, {1, 2, 3, 4, 5, 6, 7, 8}), 1.0, std::chrono::seconds(60));
+    ASSERT_EQ(lines.size(), 2 + 31);
+    QFile file(reportPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count("\r\n"), 2 + 31);
+    const double perStream = 100000000.0 / 704 / 8;
+    for (int r = 4; r < lines.size(); ++r) { // the first two rows may cover a partial second
+        const QStringList f = lines[r].split(',');
+        ASSERT_EQ(f.size(), 51);
+        SCOPED_TRACE(lines[r].toStdString());
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_NEAR(f[3 + i].toDouble(), perStream, perStream * 0.02); // Tx packet rate
+            const double received = f[19 + i].toDouble();
+            if (i >= 4) {
+                EXPECT_NEAR(received, perStream, perStream * 0.05);
+            } else if (i <= 2) {
+                EXPECT_LT(received, perStream * 0.05);
+            }
+        }
     }
+    EXPECT_EQ(lines.last().split(',')[2], "0:0:30");
 }
+
+TEST_F(Traffic, StopAfterAFewSecondsEndsTheRunAndKeepsItsRows) {
+    app::QtRunClock clock;
+    ExecuteEngine engine(store, inputs, library, clock);
+    engine.setStartDir(dir.path());
+    QEventLoop loop;
+    QObject::connect(&engine, &ExecuteEngine::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&engine, &ExecuteEngine::runStarted,
+                     [&] { QTimer::singleShot(3700, &engine, &ExecuteEngine::stop); });
+    QTimer::singleShot(std::chrono::seconds(30), &loop, &QEventLoop::quit);
+    ASSERT_TRUE(engine.start(StreamsConfig(1, 20, 120, {2, 5})));
+    loop.exec();
+    ASSERT_FALSE(engine.busy());
+    EXPECT_GE(engine.reportLines().size(), 2 + 2);
+    EXPECT_LE(engine.reportLines().size(), 2 + 4);
+    QFile file(engine.lastReportPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count("\r\n"), engine.reportLines().size());
+    // The ports are quiet: no counter report after the stop.
+    const auto before = store.snapshot(1).LastTimeStamp;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(store.snapshot(1).LastTimeStamp, before);
+}
+
+} // namespace

@@ -36,11 +36,11 @@ struct EngineRig {
     }
     ~EngineRig() { qx::app::setMessageBox(nullptr); }
 
-    // From now on, a report every second at half past: stream i sends 1000 * (i + 1) frames/s
+    // From now on, a report every second at a quarter past: stream i sends 1000 * (i + 1) frames/s
     // at (i + 1) Mb/s and receives all but stream 1's.
     void reportEverySecond(int rxPort = 2) {
         const int txPort = 3 - rxPort;
-        clock.advance((1500 - clock.monotonicMs() % 1000) % 1000);
+        clock.advance((1250 - clock.monotonicMs() % 1000) % 1000);
         tester = clock.startTimer(1000, true, [this, txPort, rxPort] {
             const uint32_t now = clock.calendarSeconds();
             store.modify(txPort, [](qx::stats::PortStat& s) {

@@ -16,20 +16,29 @@ public:
     QStringList calls;
     std::vector<TxPktTemplate> templates;
     std::function<void(const QString&)> onCall; // runs inside the call, as a message pump would
+    qx::app::RunLibrary* forward = nullptr;     // also makes each call here, after recording it
 
     static QString Hex(const uint8_t* p, int n) {
         return QByteArray(reinterpret_cast<const char*>(p), n).toHex('-').toUpper();
     }
 
-    void ChangeToPGMode() override { add("PGMode"); }
+    void ChangeToPGMode() override {
+        add("PGMode");
+        if (forward)
+            forward->ChangeToPGMode();
+    }
     void SetMediaType(MediaTypeArgs a) override {
         add(QStringLiteral("SetMediaType %1 %2 %3")
                 .arg(a.Port)
                 .arg(a.MediaType)
                 .arg(a.AbilityMask));
+        if (forward)
+            forward->SetMediaType(a);
     }
     void SetFlowControl(FlowControlArgs a) override {
         add(QStringLiteral("SetFlowControl %1 %2").arg(a.Port).arg(a.Enable));
+        if (forward)
+            forward->SetFlowControl(a);
     }
     void FillTxPkt(const TxPktTemplate& t) override {
         templates.push_back(t);
@@ -41,9 +50,13 @@ public:
                 .arg(t.FrameGap)
                 .arg(t.FrameCount)
                 .arg(t.StreamId));
+        if (forward)
+            forward->FillTxPkt(t);
     }
     void SetStreamCounter(StreamCounterArgs a) override {
         add(QStringLiteral("SetStreamCounter %1 %2").arg(a.Port).arg(a.Enable));
+        if (forward)
+            forward->SetStreamCounter(a);
     }
     void SetTxXTrailer(TxXTrailerArgs a) override {
         add(QStringLiteral("SetTxXTrailer %1 %2 %3 %4 %5")
@@ -52,6 +65,8 @@ public:
                 .arg(a.Flag1)
                 .arg(a.Flag2)
                 .arg(a.Flag3));
+        if (forward)
+            forward->SetTxXTrailer(a);
     }
     void SetRxXTrailer(RxXTrailerArgs a) override {
         add(QStringLiteral("SetRxXTrailer %1 %2 %3 %4")
@@ -59,13 +74,39 @@ public:
                 .arg(a.Position)
                 .arg(a.Enable)
                 .arg(QString::fromLatin1(reinterpret_cast<const char*>(a.Tag), 4)));
+        if (forward)
+            forward->SetRxXTrailer(a);
     }
-    void ClearStreamCounterStatistics(uint32_t p) override { add(port("ClearStreamCounter", p)); }
-    void ClearCounterStatistics(uint32_t p) override { add(port("ClearCounter", p)); }
-    void StartTxPkt(uint32_t p) override { add(port("StartTx", p)); }
-    void StopTxPkt(uint32_t p) override { add(port("StopTx", p)); }
-    void StartCounterStatistics(uint32_t p) override { add(port("StartCounter", p)); }
-    void StopCounterStatistics(uint32_t p) override { add(port("StopCounter", p)); }
+    void ClearStreamCounterStatistics(uint32_t p) override {
+        add(port("ClearStreamCounter", p));
+        if (forward)
+            forward->ClearStreamCounterStatistics(p);
+    }
+    void ClearCounterStatistics(uint32_t p) override {
+        add(port("ClearCounter", p));
+        if (forward)
+            forward->ClearCounterStatistics(p);
+    }
+    void StartTxPkt(uint32_t p) override {
+        add(port("StartTx", p));
+        if (forward)
+            forward->StartTxPkt(p);
+    }
+    void StopTxPkt(uint32_t p) override {
+        add(port("StopTx", p));
+        if (forward)
+            forward->StopTxPkt(p);
+    }
+    void StartCounterStatistics(uint32_t p) override {
+        add(port("StartCounter", p));
+        if (forward)
+            forward->StartCounterStatistics(p);
+    }
+    void StopCounterStatistics(uint32_t p) override {
+        add(port("StopCounter", p));
+        if (forward)
+            forward->StopCounterStatistics(p);
+    }
 
 private:
     static QString port(const char* name, uint32_t p) {

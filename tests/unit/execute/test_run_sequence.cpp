@@ -143,7 +143,7 @@ TEST(RunEngine, StopEndsTheRunAtOnceAndStillWritesTheReport) {
     EXPECT_EQ(rig.callTimes.back(), rig.callTimes[static_cast<size_t>(before)]);
     QFile report(rig.engine.lastReportPath());
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
-    EXPECT_EQ(report.readAll().count("\r\n"), 2 + 9); // reports from 7.5 s, ticks 8..16 s
+    EXPECT_EQ(report.readAll().count("\r\n"), 2 + 9); // reports from 7.25 s, ticks 7.5..15.5 s
     EXPECT_EQ(rig.clock.activeTimers(), 1u);          // only the stand-in tester
 }
 

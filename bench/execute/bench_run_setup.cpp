@@ -1,0 +1,146 @@
+// The set-up of a test run against the emulator on a TAP: time from the start click to the
+// test time's start, split into the fixed waits (WaitSeconds(3), the 2 s of learning frames and
+// the library's own delays of 2 x 1000 ms in each of the two flow-control calls) and the rest.
+// Prints figures.
+// Run it inside a private network namespace (scripts/qx-netns-run -- bench_run_setup).
+#include "emulator/emulator.h"
+#include "execute/execute_engine.h"
+#include "stats/report_dispatcher.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+using namespace qx;
+
+namespace {
+
+// Times every call on the way to the library.
+class TimedLibrary final : public app::RunLibrary {
+public:
+    app::TesterLibrary lib;
+    QElapsedTimer timer;
+    double callMs = 0;
+    int calls = 0;
+    std::map<std::string, double> byName;
+    template <typename F> void timed(F f, const char* name = __builtin_FUNCTION()) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        callMs += ms;
+        byName[name] += ms;
+        ++calls;
+    }
+    void ChangeToPGMode() override {
+        timed([&] { lib.ChangeToPGMode(); });
+    }
+    void SetMediaType(MediaTypeArgs a) override {
+        timed([&] { lib.SetMediaType(a); });
+    }
+    void SetFlowControl(FlowControlArgs a) override {
+        timed([&] { lib.SetFlowControl(a); });
+    }
+    void FillTxPkt(const TxPktTemplate& t) override {
+        timed([&] { lib.FillTxPkt(t); });
+    }
+    void SetStreamCounter(StreamCounterArgs a) override {
+        timed([&] { lib.SetStreamCounter(a); });
+    }
+    void SetTxXTrailer(TxXTrailerArgs a) override {
+        timed([&] { lib.SetTxXTrailer(a); });
+    }
+    void SetRxXTrailer(RxXTrailerArgs a) override {
+        timed([&] { lib.SetRxXTrailer(a); });
+    }
+    void ClearStreamCounterStatistics(uint32_t p) override {
+        timed([&] { lib.ClearStreamCounterStatistics(p); });
+    }
+    void ClearCounterStatistics(uint32_t p) override {
+        timed([&] { lib.ClearCounterStatistics(p); });
+    }
+    void StartTxPkt(uint32_t p) override {
+        timed([&] { lib.StartTxPkt(p); });
+    }
+    void StopTxPkt(uint32_t p) override {
+        timed([&] { lib.StopTxPkt(p); });
+    }
+    void StartCounterStatistics(uint32_t p) override {
+        timed([&] { lib.StartCounterStatistics(p); });
+    }
+    void StopCounterStatistics(uint32_t p) override {
+        timed([&] { lib.StopCounterStatistics(p); });
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    emu::Emulator emulator;
+    std::string err;
+    if (!emulator.start(&err)) {
+        std::fprintf(stderr, "emulator: %s (run in a private network namespace as root)\n",
+                     err.c_str());
+        return 77;
+    }
+    char desc[1024];
+    if (Torvo_SYS_DetectTorvoDevice(desc) != 1 || Torvo_SYS_ConnectToTorvoDevice() != 1) {
+        std::fprintf(stderr, "no tester found\n");
+        return 1;
+    }
+    stats::DeviceState device;
+    stats::PortStatStore store;
+    stats::SharedDecoderInputs inputs;
+    stats::DebugLogQueue log;
+    stats::SystemHostClock hostClock;
+    stats::ReportDispatcher dispatcher(device, store, inputs, log, hostClock);
+    stats::installReportDispatcher(&dispatcher);
+    Torvo_SYS_Init(&stats::RxPktCallback);
+    Torvo_SYS_SetMessagePump([] { QCoreApplication::processEvents(); });
+
+    app::TestConfig cfg{};
+    app::ApplyDemoDefaults(cfg); // eight VLAN streams, CoS 0..7, 64 bytes, 50 %
+    cfg.TestTime = 5;
+    QTemporaryDir dir;
+    std::printf("%-6s %12s %12s %12s %10s %8s\n", "run", "set-up ms", "fixed ms", "calls ms",
+                "over ms", "calls");
+    for (int run = 1; run <= 3; ++run) {
+        TimedLibrary library;
+        app::QtRunClock clock;
+        app::ExecuteEngine engine(store, inputs, library, clock);
+        engine.setStartDir(dir.path());
+        QElapsedTimer total;
+        double setupMs = 0, fixedMs = 0, setupCallsMs = 0;
+        int setupCalls = 0;
+        QEventLoop loop;
+        QObject::connect(&engine, &app::ExecuteEngine::runStarted, [&] {
+            setupMs = static_cast<double>(total.nsecsElapsed()) / 1e6;
+            setupCallsMs = library.callMs;
+            setupCalls = library.calls;
+            engine.stop();
+        });
+        QObject::connect(&engine, &app::ExecuteEngine::finished, &loop, &QEventLoop::quit);
+        // WaitSeconds(3) ends when the calendar second is past the start's plus 3.
+        const qint64 startMs = QDateTime::currentMSecsSinceEpoch();
+        fixedMs = static_cast<double>((startMs / 1000 + 4) * 1000 - startMs) + 2000 + 4000;
+        total.start();
+        engine.start(cfg);
+        loop.exec();
+        std::printf("%-6d %12.1f %12.1f %12.1f %10.1f %8d\n", run, setupMs, fixedMs, setupCallsMs,
+                    setupMs - fixedMs, setupCalls);
+        if (run == 1)
+            for (const auto& [name, ms] : library.byName)
+                std::printf("    %-30s %8.1f ms\n", name.c_str(), ms);
+    }
+    Torvo_SYS_SetMessagePump(nullptr);
+    stats::installReportDispatcher(nullptr);
+    emulator.stop();
+    return 0;
+}
