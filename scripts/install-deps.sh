@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
     libpcap-dev qt6-base-dev libqcustomplot-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    xvfb xauth iproute2 tshark clang-format ccache
+    xvfb xauth imagemagick xdotool iproute2 tshark clang-format ccache
 )
 
 missing=()

@@ -1,5 +1,7 @@
 // QX250VTQoSAP: the QX-250VT QoS test program.
 #include <QApplication>
+#include <QFont>
+#include <QIcon>
 
 #include "shell/main_form.h"
 #include "shell/message_box.h"
@@ -10,6 +12,11 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("QX-250VT QoS");
+    QApplication::setWindowIcon(QIcon(":/shell/qx250vt.png"));
+    // The windows' places and sizes are laid out for 11-pixel text.
+    QFont font = QApplication::font();
+    font.setPixelSize(11);
+    QApplication::setFont(font);
     qx::app::QtMessageBox box;
     qx::app::setMessageBox(&box);
 

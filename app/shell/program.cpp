@@ -1,6 +1,7 @@
 #include "shell/program.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QThread>
 
 #include <cstdio>
@@ -76,6 +77,9 @@ StartedProgram StartProgram(TesterApi& lib, const StartOptions& options) {
 
     TTorvoQoSMainForm* main = p.mainForm.get();
     main->CreateProgramWindows();
+    // Maximised; the size also where no window manager maximises it.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        main->setGeometry(screen->availableGeometry());
     main->showMaximized();
     main->FormShow();
     splash->close();

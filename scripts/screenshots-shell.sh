@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Screenshots of the program under Xvfb, connected to the emulator in a private network
+# namespace: the main window with the information window, the about window, the debug log
+# window. Writes shell-main.png, shell-about.png and shell-debug.png to OUT (default
+# build/screenshots). Needs root (namespace), Xvfb, ImageMagick and xdotool.
+#
+#   scripts/screenshots-shell.sh [OUT]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+build=${QX_BUILD_DIR:-build}
+out=$(realpath -m "${1:-$build/screenshots}")
+mkdir -p "$out"
+cmake --build "$build" --target QX250VTQoSAP qx250vt-emu >/dev/null
+
+display=":$((50 + RANDOM % 40))"
+work=$(mktemp -d)
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+prog=""
+cleanup() {
+    [ -n "$prog" ] && kill "$prog" 2>/dev/null || true
+    kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || sleep 1
+
+mkdir -p "$work/cfg"
+cp "$repo/examples/qos-8-streams.cfg" "$work/cfg/testcfg.cfg"
+(cd "$work" && exec "$repo/scripts/qx-netns-run" --emu "$repo/$build/emulator/qx250vt-emu" \
+    -- "$repo/$build/app/shell/QX250VTQoSAP") >"$work/program.log" 2>&1 &
+prog=$!
+
+# The main window is idle once the information window shows the media of both ports; give
+# the start (library delays included) a few seconds.
+win=""
+for _ in $(seq 100); do
+    win=$(xdotool search --name '^QX-250VT QoS$' 2>/dev/null | head -1) && [ -n "$win" ] && break
+    sleep 0.1
+done
+[ -n "$win" ] || { echo "screenshots: the program did not open its window" >&2; cat "$work/program.log" >&2; exit 1; }
+sleep 5
+shot() { import -window root "$out/$1"; echo "screenshots: $out/$1"; }
+# Without a window manager the keyboard follows the pointer: keep it over the main window.
+key() { xdotool mousemove 900 900 click 1; sleep 0.3; xdotool key "$@"; sleep 0.7; }
+
+shot shell-main.png
+key ctrl+shift+j
+shot shell-debug.png
+key alt+h Down Return
+shot shell-about.png
+# Exit through the menu: the close sequence runs and the process ends.
+key Escape alt+f Up Return
+for _ in $(seq 100); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
+prog=""
