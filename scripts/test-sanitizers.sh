@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The sanitizer builds of CI: AddressSanitizer + UndefinedBehaviorSanitizer with clang (fuzz
 # targets under libFuzzer), and ThreadSanitizer; each runs the tests of the library, the
-# emulator and the program's core.
+# emulator and the program's core. Skips are judged as in test.sh (scripts/run-ctest).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -14,10 +14,10 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan "${common[@]}" "-DQX_SANITIZE=address;undefined" -DQX_LIBFUZZER=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs"
+    scripts/run-ctest build-asan --output-on-failure -j "$jobs"
 
 echo "== ThreadSanitizer"
 cmake -S . -B build-tsan "${common[@]}" -DQX_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j "$jobs"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --test-dir build-tsan --output-on-failure -j "$jobs" -LE fuzz
+    scripts/run-ctest build-tsan --output-on-failure -j "$jobs" -LE fuzz
