@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -400,6 +403,35 @@ long maxResidentKb() {
     return usage.ru_maxrss;
 }
 
+// The growth of the peak resident memory while f runs, in kB, measured in a forked child: the
+// peak is a high-water mark, so in this process it would hide any growth below what an earlier
+// test already reached. The child starts with the parent's current resident set as its peak.
+// Nothing is returned when the child fails.
+std::optional<long> peakGrowthKb(const std::function<void()>& f) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return std::nullopt;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const long before = maxResidentKb();
+        f();
+        const long grown = maxResidentKb() - before;
+        const bool sent = ::write(fds[1], &grown, sizeof grown) == sizeof grown;
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(fds[1]);
+    long grown = 0;
+    const bool got = pid > 0 && ::read(fds[0], &grown, sizeof grown) == sizeof grown;
+    ::close(fds[0]);
+    int status = 0;
+    if (pid > 0)
+        ::waitpid(pid, &status, 0);
+    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return grown;
+}
+
 TEST_F(HostileFile, HundredMegabytesAreStreamedNotLoaded) {
     const auto path = dir_ / "big.cfg";
     {
@@ -410,14 +442,24 @@ TEST_F(HostileFile, HundredMegabytesAreStreamedNotLoaded) {
         out << "VID1=42\r\n##end##\r\n";
     }
     ASSERT_GT(std::filesystem::file_size(path), 100u << 20);
-    const long before = maxResidentKb();
-    TestConfig cfg = startingBlock();
-    const CfgReadResult r = ReadCfgFile(path, cfg);
-    const long grownKb = maxResidentKb() - before;
-    EXPECT_EQ(r.status, 1);
-    EXPECT_FALSE(r.error);
-    EXPECT_EQ(cfg.VID[0], 42); // the line after 100 MB was reached
-    EXPECT_LT(grownKb, 16 * 1024) << "the reader held the file in memory";
+
+    // The measure itself sees memory the reader would hold: a read that keeps the whole file.
+    const std::optional<long> loaded = peakGrowthKb([&] {
+        if (readFile(path).size() < (100u << 20))
+            ::_exit(2);
+    });
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_GT(*loaded, 64 * 1024);
+
+    const std::optional<long> grownKb = peakGrowthKb([&] {
+        TestConfig cfg = startingBlock();
+        const CfgReadResult r = ReadCfgFile(path, cfg);
+        // The line after 100 MB was reached; a mismatch shows as a child failure.
+        if (r.status != 1 || r.error || cfg.VID[0] != 42)
+            ::_exit(2);
+    });
+    ASSERT_TRUE(grownKb.has_value()) << "the read in the child failed or did not reach the end";
+    EXPECT_LT(*grownKb, 16 * 1024) << "the reader held the file in memory";
 }
 
 } // namespace
