@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -91,17 +94,40 @@ TEST_F(SmallDisk, ReadOnlyFolderKeepsOldFile) {
     EXPECT_EQ(entries(dir_.path()), 1);
 }
 
+// Runs f as a user without root's rights over files: here when not root; as root in a forked
+// child that gives the folder to nobody and drops root, since root writes into read-only
+// folders. True when f returned true.
+bool asUnprivileged(const fs::path& dir, const std::function<bool()>& f) {
+    if (::geteuid() != 0)
+        return f();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        constexpr uid_t kNobody = 65534;
+        bool ok = ::chown(dir.c_str(), kNobody, kNobody) == 0;
+        for (const auto& e : fs::directory_iterator(dir))
+            ok = ok && ::chown(e.path().c_str(), kNobody, kNobody) == 0;
+        ok = ok && ::setgroups(0, nullptr) == 0 && ::setresgid(kNobody, kNobody, kNobody) == 0 &&
+             ::setresuid(kNobody, kNobody, kNobody) == 0;
+        ::_exit(ok && f() ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
 TEST(WriteCfgReplace, ReadOnlyFolderWithoutRoot) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders; see SmallDisk";
     TempDir dir;
     const fs::path file = dir / "testcfg.cfg";
     ASSERT_EQ(WriteCfgFile(file, demoBlock()), 1);
     const std::string before = contents(file);
-    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(WriteCfgFile(file, otherBlock()), 0);
+    EXPECT_TRUE(asUnprivileged(dir.path(), [&] {
+        fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+        const bool refused = WriteCfgFile(file, otherBlock()) == 0;
+        const bool kept = contents(file) == before;
+        fs::permissions(dir.path(), fs::perms::owner_all);
+        return refused && kept;
+    })) << "the write into a read-only folder was not refused, or the old file changed";
     EXPECT_EQ(contents(file), before);
-    fs::permissions(dir.path(), fs::perms::owner_all);
 }
 
 TEST(WriteCfgReplace, KeepsModeAndFollowsLinks) {
