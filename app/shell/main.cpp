@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QIcon>
 
+#include <exception>
+
 #include "shell/main_form.h"
 #include "shell/message_box.h"
 #include "shell/program.h"
@@ -20,12 +22,16 @@ int main(int argc, char** argv) {
     qx::app::QtMessageBox box;
     qx::app::setMessageBox(&box);
 
-    qx::app::StartOptions options;
-    options.programPath = QCoreApplication::applicationFilePath().toStdString();
-    qx::app::StartedProgram program = qx::app::StartProgram(qx::app::realTesterApi(), options);
-    if (program.exitStatus >= 0)
-        return program.exitStatus;
-    const int status = QApplication::exec();
+    int status = 1;
+    try {
+        qx::app::StartOptions options;
+        options.programPath = QCoreApplication::applicationFilePath().toStdString();
+        qx::app::StartedProgram program = qx::app::StartProgram(qx::app::realTesterApi(), options);
+        status = program.exitStatus >= 0 ? program.exitStatus : QApplication::exec();
+    } catch (const std::exception& e) {
+        // Nothing is expected to throw; if something does, the user learns what before the end.
+        qx::app::showMessage("Error", e.what());
+    }
     qx::app::setMessageBox(nullptr);
     return status;
 }

@@ -32,9 +32,23 @@ TTorvsQoSDebugForm::TTorvsQoSDebugForm(QMdiArea* area, QWidget* parent) : QWidge
 }
 
 void TTorvsQoSDebugForm::appendPendingLines() {
-    const auto lines = qx::app::APInfo().DebugLog.drain();
+    auto& queue = qx::app::APInfo().DebugLog;
+    const auto lines = queue.drain();
+    // The queue drops its oldest lines when this window falls behind: say where and how many.
+    const uint64_t dropped = queue.droppedLines();
+    if (dropped > shownDropped_) {
+        Memo1->appendPlainText(QString("(%1 lines dropped here: the window fell behind)")
+                                   .arg(dropped - shownDropped_));
+        shownDropped_ = dropped;
+    }
+    if (lines.empty())
+        return;
+    // One append for the whole batch: a long backlog is shown at once.
+    QStringList batch;
+    batch.reserve(static_cast<qsizetype>(lines.size()));
     for (const auto& line : lines)
-        Memo1->appendPlainText(QString::fromStdString(line));
+        batch << QString::fromStdString(line);
+    Memo1->appendPlainText(batch.join('\n'));
 }
 
 void TTorvsQoSDebugForm::btnDebugClick() {

@@ -16,7 +16,8 @@ public:
     // Created hidden as a child of area; turns the decoder's debug block on.
     explicit TTorvsQoSDebugForm(QMdiArea* area, QWidget* parent = nullptr);
 
-    // Moves every line waiting in the decoder's queue into the text (GUI thread).
+    // Moves every line waiting in the decoder's queue into the text (GUI thread), after a note
+    // of how many the queue had to drop since the last time.
     void appendPendingLines();
 
     void btnDebugClick();
@@ -34,5 +35,6 @@ private:
     QPushButton* btnDebug;
     QPushButton* btnClear;
     int16_t DebugLogOn = 1;
+    uint64_t shownDropped_ = 0;
     QMdiSubWindow* sub_;
 };

@@ -133,8 +133,14 @@ public:
 private:
     void report(const char* name, qint64 ms) {
         libraryMs += ms;
-        std::printf("call-ms %s %lld\n", name, static_cast<long long>(ms));
+        std::printf("call-ms %s %lld (ended at %lld)\n", name, static_cast<long long>(ms),
+                    static_cast<long long>(clock.elapsed()));
     }
+
+public:
+    QElapsedTimer clock;
+
+private:
     TesterApi& lib_;
 };
 
@@ -147,14 +153,21 @@ int main(int argc, char** argv) {
     PrintingBox box;
     setMessageBox(&box);
     TimedApi api(realTesterApi());
+    api.clock = sinceStart;
 
     // The longest time the event loop went unserved while the start ran.
     QElapsedTimer lastTick;
     lastTick.start();
     qint64 longestStall = 0;
+    qint64 longestStallEnd = 0;
     QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout,
-                     [&] { longestStall = std::max(longestStall, lastTick.restart()); });
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 gap = lastTick.restart();
+        if (gap > longestStall) {
+            longestStall = gap;
+            longestStallEnd = sinceStart.elapsed();
+        }
+    });
     tick.start(5);
 
     StartOptions options;
@@ -176,9 +189,11 @@ int main(int argc, char** argv) {
     }
     const qint64 idleMs = sinceStart.elapsed();
     tick.stop();
-    std::printf("start-ms %lld idle-ms %lld library-ms %lld longest-stall-ms %lld\n",
-                static_cast<long long>(startMs), static_cast<long long>(idleMs),
-                static_cast<long long>(api.libraryMs), static_cast<long long>(longestStall));
+    std::printf(
+        "start-ms %lld idle-ms %lld library-ms %lld longest-stall-ms %lld (ended at %lld)\n",
+        static_cast<long long>(startMs), static_cast<long long>(idleMs),
+        static_cast<long long>(api.libraryMs), static_cast<long long>(longestStall),
+        static_cast<long long>(longestStallEnd));
     std::printf("caption: %s\n", qPrintable(main->windowTitle()));
     std::printf("media A: %s\n", qPrintable(main->windows().info->mediaText(1)));
     std::printf("media B: %s\n", qPrintable(main->windows().info->mediaText(2)));

@@ -484,6 +484,24 @@ private slots:
         QTRY_VERIFY(debug->text().endsWith("fourth"));
         QTest::mouseClick(debug->findChild<QPushButton*>("btnClear"), Qt::LeftButton);
         QCOMPARE(debug->text(), QString());
+
+        // A window that falls behind loses the oldest lines, and says so where they were.
+        auto& queue = APInfo().DebugLog;
+        const uint64_t droppedBefore = queue.droppedLines();
+        std::thread flood([&] {
+            std::vector<std::string> line(1);
+            for (size_t i = 0; i < queue.capacity() + 5; ++i) {
+                line[0] = "line " + std::to_string(i);
+                queue.appendLines(line);
+            }
+        });
+        flood.join();
+        QCOMPARE(queue.droppedLines() - droppedBefore, uint64_t(5));
+        debug->appendPendingLines();
+        const QStringList shown = debug->text().split('\n');
+        QCOMPARE(shown.first(), QString("(5 lines dropped here: the window fell behind)"));
+        QCOMPARE(shown.value(1), QString("line 5"));
+        QCOMPARE(shown.last(), QString("line %1").arg(queue.capacity() + 4));
     }
 
     void closeInDemoMode() {
