@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 
 using namespace qx;
@@ -103,6 +104,8 @@ TEST(Program, StartsShowsMediaAndClosesInOrder) {
     std::printf("%s", run.output.c_str());
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("caption: QX-250VT QoS\n"), std::string::npos);
+    EXPECT_TRUE(
+        std::regex_search(run.output, std::regex("tester MAC: [0-9A-F]{2}(-[0-9A-F]{2}){5}\n")));
     EXPECT_NE(run.output.find("media A: 100 FULL\n"), std::string::npos);
     EXPECT_NE(run.output.find("media B: 100 FULL\n"), std::string::npos);
     EXPECT_NE(run.output.find("about: Hardware version: 1.2\n"), std::string::npos);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "shell/about_form.h"
+#include "shell/ap_info.h"
 #include "shell/main_form.h"
 #include "shell/message_box.h"
 #include "shell/program.h"
@@ -195,6 +196,7 @@ int main(int argc, char** argv) {
         static_cast<long long>(api.libraryMs), static_cast<long long>(longestStall),
         static_cast<long long>(longestStallEnd));
     std::printf("caption: %s\n", qPrintable(main->windowTitle()));
+    std::printf("tester MAC: %s\n", APInfo().TesterMAC.c_str());
     std::printf("media A: %s\n", qPrintable(main->windows().info->mediaText(1)));
     std::printf("media B: %s\n", qPrintable(main->windows().info->mediaText(2)));
     main->About1Click();

@@ -6,6 +6,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "shell/ap_info.h"
 #include "shell/gui_settings.h"
 #include "shell/message_box.h"
@@ -212,6 +215,27 @@ private slots:
         t.start(5);
         WaitMilliseconds(60);
         QVERIFY(ticks > 0);
+    }
+
+    void captureRightsOfAnOrdinaryUser() {
+        // As root: a child that gave up root may not capture; as an ordinary user, this
+        // process may not either (unless it was given the capabilities).
+        if (geteuid() != 0) {
+            QVERIFY(!CheckCapture().mayCapture);
+            return;
+        }
+        QVERIFY(CheckCapture().mayCapture);
+        QVERIFY(CheckCapture().libraryLoads);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(2);
+            _exit(CheckCapture().mayCapture ? 1 : 0);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
     }
 
     void captureMessages() {

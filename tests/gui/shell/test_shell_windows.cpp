@@ -3,6 +3,8 @@
 // information and debug log windows, and the close sequence.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QLockFile>
 #include <QMdiArea>
@@ -144,6 +146,27 @@ private slots:
         QCOMPARE(tester.calls, expected);
         QCOMPARE(APInfo().APVersion, std::string("v1.2b002"));
         QCOMPARE(APInfo().StartDir, QDir::currentPath().toStdString());
+    }
+
+    void malformedDefaultConfiguration() {
+        // The conversion error is shown, and the start goes on to the tester queries.
+        QTemporaryDir startDir;
+        QDir().mkpath(startDir.filePath("cfg"));
+        QFile cfg(startDir.filePath("cfg/testcfg.cfg"));
+        QVERIFY(cfg.open(QIODevice::WriteOnly));
+        cfg.write("TestTime=60\r\nRxUtil=ten\r\n##end##\r\n");
+        cfg.close();
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(startDir.path());
+        tester.detectResult = 1;
+        TTorvoQoSMainForm* main = start({});
+        QDir::setCurrent(before);
+        QVERIFY(main);
+        QCOMPARE(box.shown.size(), size_t(1));
+        QCOMPARE(box.shown[0].caption, std::string("Error"));
+        QCOMPARE(box.shown[0].text, std::string("'ten' is not a valid integer value"));
+        QCOMPARE(APInfo().Cfg.TestTime, 60u);
+        QCOMPARE(tester.calls.back(), std::string("ChangeToPGMode"));
     }
 
     void demoQuestions_data() {
