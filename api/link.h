@@ -1,109 +1,78 @@
-// The device link: adapter detection, the live capture, the receive thread, reply slots,
-// send-and-wait and delays. One instance per process (the tester is one device).
+// The device link: adapter detection, the transport on the selected adapter, the receive thread,
+// the report callback, reply slots, send-and-wait and delays.
 #pragma once
 
 #include "api/proto/dispatch.h"
-#include "api/proto/mode_record.h"
 #include "api/qx250vtapi.h"
+#include "api/reply_slot.h"
+#include "api/transport.h"
+#include "platform/call_gate.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
+#include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
-
-struct pcap;
-struct pcap_pkthdr;
+#include <vector>
 
 namespace qx::api {
 
-enum ApiState : int { kNotConnected = 0, kTapOrFn = 1, kPg = 2, kPl = 3 };
-
 inline constexpr int kMaxAdapters = 20;
 inline constexpr size_t kAdapterTextLen = 1024;
-inline constexpr const char* kApiVersion = "1.3b002";
 
-// How the link waits for an acknowledgement: spin this long before sleeping, since waking a
-// sleeping thread costs more than a typical round trip to the tester.
-inline constexpr std::chrono::microseconds kSpinBeforeSleep{300};
-inline constexpr std::chrono::milliseconds kPumpInterval{10};
+// The media code of a port whose link is down; both ports report it when the adapter is lost.
+inline constexpr uint16_t kMediaLinkDown = 255;
 
-class ReplySlot {
+class Link final : public proto::DispatchSink, private FrameSink {
 public:
-    void arm(uint16_t code);
-    void disarm();
-    // Called by the receive thread for every control frame.
-    void offer(uint16_t code);
-    // Waits until signalled or the deadline; calls pump at least every kPumpInterval.
-    bool wait(std::chrono::steady_clock::time_point deadline, MessagePump pump, uint16_t code);
+    explicit Link(Adapters& adapters);
+    ~Link() override;
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
 
-private:
-    std::atomic<uint16_t> expected_{0};
-    std::atomic<uint32_t> signalled_{0};
-    std::atomic<int> sleepers_{0};
-    std::mutex m_;
-    std::condition_variable cv_;
-};
+    // Lists the adapters and selects the tester's; writes its description (or "NULL
+    // Description") into description when given.
+    bool detect(char* description);
+    // Opens the transport on the selected adapter and starts the receive thread; a link that
+    // was open is closed first.
+    bool open();
+    // Stops the receive thread and closes the transport.
+    void close();
 
-// Sends frames; the pcap capture in production, a fake in tests.
-class Transport {
-public:
-    virtual ~Transport() = default;
-    virtual bool send(const uint8_t* frame, size_t len) = 0;
-};
-
-// What a port's commands remember so that one command can resend another's settings. Used on
-// the caller's thread only.
-struct PortSettings {
-    FlowControlArgs flowControl{};
-    StreamCounterArgs streamCounter{};
-    RxCaptureConfig capture{};
-    uint32_t bertPort = 0;
-    uint32_t bertEnable = 0;
-};
-
-class Link final : public proto::DispatchSink {
-public:
-    static Link& instance();
-
-    // Exported operations.
-    uint16_t detect(char* description);
-    uint16_t connect();
-    uint16_t init(ReportCallback callback);
-    [[noreturn]] void terminate();
+    // Registers the report callback; returns once no call of the previous one is running on
+    // another thread.
+    void setCallback(ReportCallback callback) { callback_.replace(callback); }
+    // Commands wait for their acknowledgement only once the slots are ready (after Init).
+    void readySlots();
 
     void setMessagePump(MessagePump pump) { pump_.store(pump, std::memory_order_release); }
-    MessagePump messagePump() const { return pump_.load(std::memory_order_acquire); }
 
-    // Internal operations used by the commands.
     bool sendFrame(const uint8_t* frame, size_t len);
     bool sendAndWait(const uint8_t* frame, size_t len, unsigned port, uint16_t expected);
+    // Waits (pumping); returns at once on the receive thread, which must never block.
     void delay(unsigned milliseconds);
-    bool sendModeCommand();
+    // Runs work on a helper thread while the calling thread pumps its events.
+    template <typename Work> auto pumpWhile(Work work) -> decltype(work());
 
-    int state() const { return state_.load(std::memory_order_acquire); }
-    void setState(int s) { state_.store(s, std::memory_order_release); }
-    proto::ModeRecord& modeRecord() { return mode_; }
+    // True on the receive thread, i.e. inside the report callback it runs.
+    bool onReceiveThread() const { return tlsReceiving == this; }
+    // The adapter went away or down since the last open.
+    bool lost() const { return lost_.load(std::memory_order_acquire); }
+
     proto::PortRxState& port(unsigned p) { return ports_[p == 1 ? 0 : 1]; }
-    PortSettings& settings(unsigned p) { return settings_[p == 1 ? 0 : 1]; }
+    // Clears the receive-side state of both ports that Init resets.
+    void resetPorts();
 
     // A report that ends a long operation (FPGA configured) can come at any time after the
     // frame that prompts it: arm the latch before sending that frame, then wait on it.
     void armReportLatch(uint16_t code) { reportLatch_.arm(code); }
     bool waitReportLatch(uint16_t code, std::chrono::milliseconds limit);
 
-    void setMessageBox(MessageBoxHook hook) { messageBox_.store(hook, std::memory_order_release); }
-    void showMessage(const char* text, const char* caption);
-
-    // Frames the capture saw and the ones its ring dropped (benchmarks); false when not open.
+    // Frames the capture saw and the ones it dropped; false when not open.
     bool captureStats(uint64_t& received, uint64_t& dropped);
-
-    // Tests swap the transport and feed frames as the receive thread would.
-    void setTransportForTest(Transport* t) { testTransport_ = t; }
-    proto::RxOutcome receiveForTest(const uint8_t* frame, size_t len, uint32_t sec, uint32_t usec);
-    void resetForTest();
 
     // DispatchSink (receive thread).
     void wakeSlots(uint16_t code) override;
@@ -112,38 +81,67 @@ public:
     void sendUploadAck(unsigned port) override;
 
 private:
-    Link() = default;
-    ~Link();
-    void stopReceiver();
-    void receiveLoop();
-    static void onPacket(unsigned char* user, const ::pcap_pkthdr* h, const unsigned char* bytes);
-    proto::RxOutcome handlePacket(const uint8_t* bytes, size_t caplen, size_t wirelen, uint32_t sec,
-                                  uint32_t usec);
+    void frameArrived(const uint8_t* bytes, size_t caplen, size_t wirelen, uint32_t sec,
+                      uint32_t usec) override;
+    void receiveThread(Transport* transport);
+    void adapterLost();
+    MessagePump pumpHere() const;
 
-    // Adapter tables of the last detection.
-    char descriptions_[kMaxAdapters][kAdapterTextLen] = {};
-    char names_[kMaxAdapters][kAdapterTextLen] = {};
-    int adapterCount_ = 0;
+    static inline thread_local const Link* tlsReceiving = nullptr;
+
+    Adapters& adapters_;
+    std::vector<AdapterEntry> found_; // adapters of the last detection (at most kMaxAdapters)
     std::atomic<int> selected_{-1};
 
-    pcap* capture_ = nullptr;
-    std::mutex sendMutex_;
+    // Replaced only while no receive thread runs; senders hold it shared.
+    std::shared_mutex transportMutex_;
+    std::unique_ptr<Transport> transport_;
     std::thread receiver_;
-    std::atomic<bool> stop_{false};
-    int wakeFd_ = -1; // eventfd that ends the receive thread's poll
+    std::atomic<bool> lost_{false};
+    std::atomic<bool> opening_{false};
 
-    std::atomic<int> state_{kNotConnected};
-    std::atomic<ReportCallback> callback_{nullptr};
+    platform::CallGate<ReportCallback> callback_;
     std::atomic<MessagePump> pump_{nullptr};
     std::atomic<bool> slotsReady_{false};
     ReplySlot slots_[2];
     ReplySlot reportLatch_;
-    std::atomic<MessageBoxHook> messageBox_{nullptr};
-    PortSettings settings_[2];
-    proto::ModeRecord mode_{};
     proto::PortRxState ports_[2];
     uint8_t rxBuffer_[proto::kRxBufferLen] = {};
-    Transport* testTransport_ = nullptr;
 };
+
+template <typename Work> auto Link::pumpWhile(Work work) -> decltype(work()) {
+    const MessagePump pump = pumpHere();
+    if (pump == nullptr)
+        return work();
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    decltype(work()) result{};
+    std::thread helper([&] {
+        decltype(work()) r{};
+        try {
+            r = work();
+        } catch (...) {
+            // Failed work leaves the empty result.
+        }
+        std::lock_guard<std::mutex> lock(m);
+        result = std::move(r);
+        done = true;
+        cv.notify_all();
+    });
+    // The helper uses this frame: it is joined however the pump leaves.
+    struct Joiner {
+        std::thread& t;
+        ~Joiner() { t.join(); }
+    } joiner{helper};
+    std::unique_lock<std::mutex> lock(m);
+    while (!done) {
+        lock.unlock();
+        pump();
+        lock.lock();
+        cv.wait_for(lock, kPumpInterval, [&] { return done; });
+    }
+    return result;
+}
 
 } // namespace qx::api

@@ -8,13 +8,14 @@
 
 #include "api/proto/bytes.h"
 #include "api/proto/codes.h"
+#include "platform/call_gate.h"
 #include "stats/counter_report.h"
 
 namespace qx::stats {
 
 namespace {
 
-std::atomic<ReportDispatcher*> gDispatcher{nullptr};
+platform::CallGate<ReportDispatcher*> gDispatcher;
 
 } // namespace
 
@@ -82,13 +83,12 @@ void ReportDispatcher::storeVersions(const uint8_t* frame, size_t length) {
 }
 
 void installReportDispatcher(ReportDispatcher* dispatcher) {
-    gDispatcher.store(dispatcher, std::memory_order_release);
+    gDispatcher.replace(dispatcher);
 }
 
 void RxPktCallback(const uint8_t* frame, uint32_t length, uint32_t /*seconds*/,
                    uint32_t /*microseconds*/) {
-    if (ReportDispatcher* d = gDispatcher.load(std::memory_order_acquire))
-        d->handleFrame(frame, length);
+    gDispatcher.call([&](ReportDispatcher* d) { d->handleFrame(frame, length); });
 }
 
 } // namespace qx::stats

@@ -56,9 +56,9 @@ private:
     ReportObserver* observer_;
 };
 
-// The dispatcher that RxPktCallback forwards to; null (the start) drops every frame. The
-// dispatcher must outlive the library's receive thread, or be uninstalled before it is freed
-// and the receive thread stopped.
+// The dispatcher that RxPktCallback forwards to; null (the start) drops every frame. Returns
+// once no call into the previous dispatcher is running on another thread, so it may be freed
+// then; may be called from inside a dispatch.
 void installReportDispatcher(ReportDispatcher* dispatcher);
 
 // The program's report callback, registered with Torvo_SYS_Init. The capture time stamp is not

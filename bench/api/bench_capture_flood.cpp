@@ -2,7 +2,7 @@
 // EtherType at 100 Mb/s line rate (148,810 frames/s) for some seconds; prints how many reached
 // the report callback and how many the capture ring dropped. Run it in a private namespace:
 //   scripts/qx-netns-run -- build/bench/api/bench_capture_flood [seconds]
-#include "api/link.h"
+#include "api/library.h"
 #include "api/qx250vtapi.h"
 #include "emulator/emulator.h"
 
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     const double took = std::chrono::duration<double>(Clock::now() - t0).count();
     std::this_thread::sleep_for(std::chrono::milliseconds(500)); // let the receive thread drain
     uint64_t seen = 0, dropped = 0;
-    qx::api::Link::instance().captureStats(seen, dropped);
+    qx::api::library().link.captureStats(seen, dropped);
     std::printf("capture flood: %llu frames sent in %.2f s (%.0f frames/s, %llu send errors); "
                 "%llu reached the callback; capture saw %llu, ring dropped %llu\n",
                 static_cast<unsigned long long>(sent), took, static_cast<double>(sent) / took,

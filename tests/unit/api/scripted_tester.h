@@ -1,22 +1,24 @@
-// A scripted tester in place of the wire for the link's unit tests: answers each command on a
-// thread of its own, as the receive thread would deliver the reply.
+// A scripted tester in place of the wire for the link's unit tests: the library opens it through
+// the same adapter seam as the capture, and its receive thread delivers the tester's answers.
 #pragma once
 
-#include "api/link.h"
+#include "api/library.h"
 #include "api/proto/bytes.h"
 #include "api/proto/frame.h"
+#include "api/transport.h"
+
+#include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace qx::test {
 
-class ScriptedTester : public api::Transport {
+class ScriptedTester {
 public:
     // By default every command gets its acknowledgement and PHY reads get a reply carrying
     // the value in phy[port - 1][register].
@@ -28,62 +30,103 @@ public:
     std::vector<std::vector<uint8_t>> sent;
     bool failSends = false;
 
-    ScriptedTester() : worker_([this] { run(); }) {}
-    ~ScriptedTester() override {
-        {
-            std::lock_guard<std::mutex> l(m_);
-            stop_ = true;
-        }
-        cv_.notify_all();
-        worker_.join();
-    }
-    bool send(const uint8_t* f, size_t len) override {
+    bool send(const uint8_t* f, size_t len) {
+        std::lock_guard<std::mutex> l(m_);
         if (failSends)
             return false;
-        std::lock_guard<std::mutex> l(m_);
         sent.emplace_back(f, f + len);
         const uint16_t code = proto::FrameReader(f, len).be16(14);
-        if (auto reply = answer(code))
-            queue_.push_back({*reply, f[16]});
+        if (auto reply = answer(code)) {
+            auto r = proto::commandFrame(*reply);
+            if ((*reply & 0xFEFF) == 0x6024) {
+                proto::putBe16(r.data(), 16, phy[(*reply >> 8) & 1][f[16] & 31]);
+                r[19] = f[16];
+            }
+            queue_.emplace_back(r.begin(), r.end());
+        }
         cv_.notify_all();
         return true;
     }
-    // A frame the tester sends by itself, delivered by the same thread as the replies (the link
-    // has one receive thread).
-    void deliver(uint16_t code) {
+    // A frame the tester sends by itself, delivered by the link's receive thread.
+    void deliver(std::vector<uint8_t> frame) {
         std::lock_guard<std::mutex> l(m_);
-        queue_.push_back({code, 0});
+        queue_.push_back(std::move(frame));
+        cv_.notify_all();
+    }
+    void deliver(uint16_t code) {
+        const auto f = proto::commandFrame(code);
+        deliver(std::vector<uint8_t>(f.begin(), f.end()));
+    }
+    // The adapter goes away: the receive loop ends as the capture's does.
+    void loseAdapter() {
+        std::lock_guard<std::mutex> l(m_);
+        lost_ = true;
         cv_.notify_all();
     }
     size_t sentCount() {
         std::lock_guard<std::mutex> l(m_);
         return sent.size();
     }
+    void clearSent() {
+        std::lock_guard<std::mutex> l(m_);
+        sent.clear();
+    }
 
-private:
-    void run() {
+    // The transport side, one per open.
+    bool receive(api::FrameSink& sink, const bool& stop) {
         std::unique_lock<std::mutex> l(m_);
         for (;;) {
-            cv_.wait(l, [this] { return stop_ || !queue_.empty(); });
-            if (stop_)
-                return;
-            const auto [code, reg] = queue_.front();
-            queue_.pop_front();
-            auto f = proto::commandFrame(code);
-            if ((code & 0xFEFF) == 0x6024) {
-                proto::putBe16(f.data(), 16, phy[(code >> 8) & 1][reg & 31]);
-                f[19] = reg;
+            cv_.wait(l, [&] { return stop || lost_ || !queue_.empty(); });
+            if (stop)
+                return true;
+            if (lost_) {
+                lost_ = false; // a reconnect finds the adapter again
+                return false;
             }
+            const auto f = std::move(queue_.front());
+            queue_.pop_front();
             l.unlock();
-            api::Link::instance().receiveForTest(f.data(), f.size(), 0, 0);
+            sink.frameArrived(f.data(), f.size(), f.size(), 0, 0);
             l.lock();
         }
     }
+    void stop(bool& flag) {
+        std::lock_guard<std::mutex> l(m_);
+        flag = true;
+        cv_.notify_all();
+    }
+
+private:
     std::mutex m_;
     std::condition_variable cv_;
-    std::deque<std::pair<uint16_t, uint8_t>> queue_;
-    bool stop_ = false;
-    std::thread worker_;
+    std::deque<std::vector<uint8_t>> queue_;
+    bool lost_ = false;
+};
+
+// The library of the test program over one scripted tester (none: no adapter at all). The
+// previous library is destroyed first, so each test starts from load state.
+api::Library& freshLibrary(ScriptedTester* tester);
+void dropLibrary();
+// Runs inside every open of the scripted adapter, on whatever thread opens it.
+void setOpenHook(std::function<void()> hook);
+
+// A library detected and connected to the fixture's tester, its connect frame forgotten.
+class ScriptedLink : public ::testing::Test {
+protected:
+    ScriptedTester tester;
+    api::Library* lib = nullptr;
+    void SetUp() override {
+        lib = &freshLibrary(&tester);
+        char desc[1024];
+        ASSERT_EQ(Torvo_SYS_DetectTorvoDevice(desc), 1);
+        // Unanswered, so no late acknowledgement of it can end a test's first wait.
+        const auto answer = std::move(tester.answer);
+        tester.answer = [](uint16_t) { return std::nullopt; };
+        ASSERT_EQ(Torvo_SYS_ConnectToTorvoDevice(), 1);
+        tester.answer = answer;
+        tester.clearSent();
+    }
+    void TearDown() override { dropLibrary(); }
 };
 
 } // namespace qx::test

@@ -1,6 +1,6 @@
 // The exported commands with a scripted tester: which calls are refused without a frame, the
 // frame sequences of the composite commands, and the settings they keep for each other.
-#include "api/link.h"
+#include "api/library.h"
 #include "api/proto/bytes.h"
 #include "api/qx250vtapi.h"
 #include "scripted_tester.h"
@@ -21,18 +21,11 @@ uint16_t word(const std::vector<uint8_t>& f, size_t off) {
     return static_cast<uint16_t>(f.at(off) << 8 | f.at(off + 1));
 }
 
-class Commands : public ::testing::Test {
+class Commands : public test::ScriptedLink {
 protected:
-    api::Link& link = api::Link::instance();
-    test::ScriptedTester tester;
     void SetUp() override {
-        link.resetForTest();
-        link.setTransportForTest(&tester);
+        ScriptedLink::SetUp();
         Torvo_SYS_Init(nullptr);
-    }
-    void TearDown() override {
-        link.setTransportForTest(nullptr);
-        link.resetForTest();
     }
     std::vector<uint16_t> codes() {
         std::vector<uint16_t> c;
@@ -82,13 +75,13 @@ TEST_F(Commands, PgOnlyCallsAreRefusedOutsidePgModeAndBadPortsEverywhere) {
         {"FillTxPkt", [t] { return Torvo_LC_FillTxPkt(t); }},
     };
     for (int state : {api::kNotConnected, api::kTapOrFn, api::kPl}) {
-        link.setState(state);
+        lib->setState(state);
         for (const auto& [name, call] : pgOnly)
             EXPECT_EQ(call(), 0) << name << " in state " << state;
     }
     EXPECT_TRUE(tester.sent.empty());
 
-    link.setState(api::kPg);
+    lib->setState(api::kPg);
     const std::vector<std::pair<const char*, std::function<uint16_t()>>> badPort = {
         {"StartTx 3", [] { return Torvo_LC_StartTxPkt(3); }},
         {"StartTx 0", [] { return Torvo_LC_StartTxPkt(0); }},
@@ -133,7 +126,7 @@ TEST_F(Commands, MediaTypeUsesTheSavedFlowControl) {
     EXPECT_EQ(word(tester.sent[1], 17), 0x2000);
 
     // After flow control was enabled on port 2, its auto-negotiation advertises PAUSE.
-    link.setState(api::kPg);
+    lib->setState(api::kPg);
     tester.phy[1][4] = 0x01E1;
     tester.phy[1][0] = 0x1000;
     EXPECT_EQ(Torvo_LC_SetFlowControl({2, 1, 0}), 1);
@@ -150,7 +143,7 @@ TEST_F(Commands, MediaTypeUsesTheSavedFlowControl) {
 }
 
 TEST_F(Commands, FlowControlKeepsTheOtherRegisterBitsAndResendsTheConfiguration) {
-    link.setState(api::kPg);
+    lib->setState(api::kPg);
     tester.phy[0][4] = 0x05E1;
     tester.phy[0][0] = 0x1200; // restart bit still set: the write must not carry into bit 10
     ASSERT_EQ(Torvo_LC_SetRxCaptureConfiguration(shutdownConfig(1)), 1);
@@ -176,7 +169,7 @@ TEST_F(Commands, FlowControlKeepsTheOtherRegisterBitsAndResendsTheConfiguration)
 }
 
 TEST_F(Commands, CaptureFlowControlAndBitErrorTestNeverUndoEachOther) {
-    link.setState(api::kPg);
+    lib->setState(api::kPg);
     ASSERT_EQ(Torvo_LC_SetRxCaptureConfiguration(shutdownConfig(2)), 1);
     EXPECT_EQ(codes(), (std::vector<uint16_t>{0x8105, 0x8109}));
     EXPECT_EQ(Torvo_LC_SetRxBERT(2, 1), 1);
@@ -185,8 +178,8 @@ TEST_F(Commands, CaptureFlowControlAndBitErrorTestNeverUndoEachOther) {
     ASSERT_EQ(codes(), (std::vector<uint16_t>{0x8105, 0x811F}));
     EXPECT_EQ(word(tester.sent[0], 16), 0x9000);
     EXPECT_EQ(word(tester.sent[0], 20), 0x85EE);
-    EXPECT_EQ(link.port(2).captureOn.load(), 1);
-    EXPECT_EQ(link.port(1).captureOn.load(), 0);
+    EXPECT_EQ(lib->link.port(2).captureOn.load(), 1);
+    EXPECT_EQ(lib->link.port(1).captureOn.load(), 0);
 
     // An invalid configuration is refused and the saved one stays.
     auto bad = shutdownConfig(2);
@@ -194,7 +187,7 @@ TEST_F(Commands, CaptureFlowControlAndBitErrorTestNeverUndoEachOther) {
     tester.sent.clear();
     EXPECT_EQ(Torvo_LC_SetRxCaptureConfiguration(bad), 0);
     EXPECT_TRUE(tester.sent.empty());
-    EXPECT_EQ(link.port(2).captureOn.load(), 1);
+    EXPECT_EQ(lib->link.port(2).captureOn.load(), 1);
     EXPECT_EQ(Torvo_LC_SetRxBERT(2, 0), 1);
     EXPECT_EQ(word(tester.sent[0], 16), 0x9000);
     EXPECT_EQ(word(tester.sent[0], 20), 0x05EE);
@@ -202,12 +195,12 @@ TEST_F(Commands, CaptureFlowControlAndBitErrorTestNeverUndoEachOther) {
     tester.sent.clear();
     EXPECT_EQ(Torvo_LC_StopRxCapture(2), 1);
     EXPECT_EQ(codes(), (std::vector<uint16_t>{0x8104}));
-    EXPECT_EQ(link.port(2).captureOn.load(), 0);
+    EXPECT_EQ(lib->link.port(2).captureOn.load(), 0);
 
     // A failed send leaves the capture flag set, as the call set it first.
     tester.failSends = true;
     EXPECT_EQ(Torvo_LC_StartRxCapture(1), 0);
-    EXPECT_EQ(link.port(1).captureOn.load(), 1);
+    EXPECT_EQ(lib->link.port(1).captureOn.load(), 1);
 }
 
 TEST_F(Commands, StreamCounterGoesThroughTheModeRecord) {
@@ -220,11 +213,11 @@ TEST_F(Commands, StreamCounterGoesThroughTheModeRecord) {
     EXPECT_EQ(tester.sent[0][17], 0x10);
     EXPECT_EQ(tester.sent[1][17], 0x30);
     EXPECT_EQ(tester.sent[2][17], 0x20);
-    EXPECT_EQ(tester.sent[2][16], 0x80);
+    EXPECT_EQ(tester.sent[2][16], 0x83); // PG, both ports enabled by the connect
 }
 
 TEST_F(Commands, FillTxPktSendsHeaderThenDataAndStopsOnABadLength) {
-    link.setState(api::kPg);
+    lib->setState(api::kPg);
     TxPktTemplate t{};
     t.Port = 2;
     t.TemplateNo = 1;
@@ -247,7 +240,7 @@ TEST_F(Commands, FillTxPktSendsHeaderThenDataAndStopsOnABadLength) {
 }
 
 TEST_F(Commands, SimpleCommandsAndTheirCodes) {
-    link.setState(api::kPg);
+    lib->setState(api::kPg);
     EXPECT_EQ(Torvo_LC_PauseTxPkt(2), 1);
     EXPECT_EQ(Torvo_LC_ResumeTxPkt(2), 1);
     EXPECT_EQ(Torvo_LC_StopTxPkt(1), 1);
@@ -265,7 +258,7 @@ TEST_F(Commands, SimpleCommandsAndTheirCodes) {
     EXPECT_EQ(tester.sent.back()[16], 9);
     EXPECT_EQ(word(tester.sent.back(), 17), 0xABCD);
     // Counters and time stamp work outside PG mode too.
-    link.setState(api::kTapOrFn);
+    lib->setState(api::kTapOrFn);
     EXPECT_EQ(Torvo_LC_ClearCounterStatistics(2), 1);
     EXPECT_EQ(Torvo_LC_SetTimeStamp({1, 0, 0}), 1);
 }
@@ -311,5 +304,5 @@ TEST_F(Commands, FpgaFilesThatCannotBeLoaded) {
     // The download bit stays in every later mode command until a download completes.
     tester.sent.clear();
     Torvo_SYS_ChangeToPGMode();
-    EXPECT_EQ(tester.sent.at(0)[16], 0xA0);
+    EXPECT_EQ(tester.sent.at(0)[16], 0xA3); // PG, both ports, download
 }

@@ -1,13 +1,16 @@
-// FPGA image download: scan the file, announce the transfer, send the blocks, wait for the
-// tester to configure its FPGA, close the transfer.
-#include "api/link.h"
+// FPGA image download (Torvo_SYS_DownloadFPGA): scan the file, announce the transfer, send the
+// blocks, wait for the tester to configure its FPGA, close the transfer.
+//
+// Refused (0, nothing sent) from inside the report callback: every block waits for an
+// acknowledgement that only the receive thread, the caller there, could deliver.
+#include "api/call_support.h"
 #include "api/proto/fpga.h"
 #include "api/qx250vtapi.h"
 
 #include <cstdio>
 #include <memory>
 
-using qx::api::Link;
+using namespace qx::api;
 namespace proto = qx::proto;
 
 namespace {
@@ -45,22 +48,17 @@ private:
     bool ended_ = false;
 };
 
-} // namespace
-
-extern "C" {
-
-QX_API void Torvo_SYS_SetMessageBox(MessageBoxHook hook) {
-    Link::instance().setMessageBox(hook);
-}
-
-QX_API uint16_t Torvo_SYS_DownloadFPGA(const char* path) {
-    Link& link = Link::instance();
+uint16_t downloadFpga(const char* path) {
+    Library& lib = library();
+    Link& link = lib.link;
+    if (link.onReceiveThread())
+        return 0;
     // 1. Find the image and count its blocks.
     proto::FpgaScanner scan;
     {
         File f(path != nullptr ? std::fopen(path, "rb") : nullptr);
         if (!f) {
-            link.showMessage("FPGA file error!", "Note");
+            lib.showMessage("FPGA file error!", "Note");
             return 0;
         }
         uint8_t buf[65536];
@@ -74,8 +72,8 @@ QX_API uint16_t Torvo_SYS_DownloadFPGA(const char* path) {
     }
 
     // 2. Announce the download in the mode record.
-    link.modeRecord().fpgaDownload = 1;
-    if (!link.sendModeCommand())
+    lib.modeRecord().fpgaDownload = 1;
+    if (!lib.sendModeCommand())
         return 0;
 
     // 3. Begin, with the number of blocks; refused without marker, without a whole block, or
@@ -90,7 +88,7 @@ QX_API uint16_t Torvo_SYS_DownloadFPGA(const char* path) {
     {
         File f(std::fopen(path, "rb"));
         if (!f || std::fseek(f.get(), static_cast<long>(scan.imageStart()), SEEK_SET) != 0) {
-            link.showMessage("Can not open FPGA file!", "Note");
+            lib.showMessage("Can not open FPGA file!", "Note");
             return 0;
         }
         ImageReader reader(f.get());
@@ -118,8 +116,16 @@ QX_API uint16_t Torvo_SYS_DownloadFPGA(const char* path) {
     const auto end = proto::fpgaEndFrame(blocks);
     if (!link.sendAndWait(end.data(), end.size(), 1, controlAck))
         return 0;
-    link.modeRecord().fpgaDownload = 0;
-    return link.sendModeCommand() ? 1 : 0;
+    lib.modeRecord().fpgaDownload = 0;
+    return lib.sendModeCommand() ? 1 : 0;
+}
+
+} // namespace
+
+extern "C" {
+
+QX_API uint16_t Torvo_SYS_DownloadFPGA(const char* path) {
+    return guarded([&] { return downloadFpga(path); });
 }
 
 } // extern "C"

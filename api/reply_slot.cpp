@@ -1,0 +1,79 @@
+// Reply slots: spin briefly, then sleep on a condition variable in pump-sized steps.
+#include "api/reply_slot.h"
+
+#include <algorithm>
+
+namespace qx::api {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+} // namespace
+
+void ReplySlot::arm(uint16_t code) {
+    signalled_.store(0, std::memory_order_relaxed);
+    expected_.store(code, std::memory_order_seq_cst);
+}
+
+void ReplySlot::disarm() {
+    expected_.store(0, std::memory_order_seq_cst);
+    signalled_.store(0, std::memory_order_relaxed);
+}
+
+void ReplySlot::offer(uint16_t code) {
+    if (code == 0 || expected_.load(std::memory_order_seq_cst) != code)
+        return;
+    signal();
+}
+
+void ReplySlot::cancel() {
+    if (expected_.load(std::memory_order_seq_cst) != 0)
+        signal();
+}
+
+void ReplySlot::signal() {
+    signalled_.store(1, std::memory_order_seq_cst);
+    if (sleepers_.load(std::memory_order_seq_cst) > 0) {
+        std::lock_guard<std::mutex> lock(m_);
+        cv_.notify_all();
+    }
+}
+
+bool ReplySlot::wait(Clock::time_point deadline, MessagePump pump, uint16_t code) {
+    const auto spinEnd = std::min(deadline, Clock::now() + kSpinBeforeSleep);
+    while (Clock::now() < spinEnd) {
+        if (signalled_.load(std::memory_order_acquire) != 0)
+            return true;
+        cpuRelax();
+    }
+    for (;;) {
+        if (pump != nullptr) {
+            pump();
+            // A call made from inside the pump may have used this slot: wait on for our code.
+            if (expected_.load(std::memory_order_seq_cst) != code)
+                arm(code);
+        }
+        if (signalled_.load(std::memory_order_acquire) != 0)
+            return true;
+        const auto now = Clock::now();
+        if (now >= deadline)
+            return false;
+        const auto until = std::min(deadline, now + kPumpInterval);
+        sleepers_.fetch_add(1, std::memory_order_seq_cst);
+        {
+            std::unique_lock<std::mutex> lock(m_);
+            cv_.wait_until(lock, until,
+                           [this] { return signalled_.load(std::memory_order_seq_cst) != 0; });
+        }
+        sleepers_.fetch_sub(1, std::memory_order_seq_cst);
+    }
+}
+
+} // namespace qx::api

@@ -1,0 +1,70 @@
+// The test program's library: the production classes over scripted adapters.
+#include "scripted_tester.h"
+
+#include <memory>
+#include <optional>
+
+namespace qx::test {
+
+namespace {
+
+class ScriptedTransport final : public api::Transport {
+public:
+    explicit ScriptedTransport(ScriptedTester& t) : tester_(t) {}
+    bool send(const uint8_t* frame, size_t len) override { return tester_.send(frame, len); }
+    bool receive(api::FrameSink& sink) override { return tester_.receive(sink, stop_); }
+    void stop() override { tester_.stop(stop_); }
+    bool stats(uint64_t&, uint64_t&) override { return false; }
+
+private:
+    ScriptedTester& tester_;
+    bool stop_ = false;
+};
+
+class ScriptedAdapters final : public api::Adapters {
+public:
+    ScriptedTester* tester = nullptr;
+    bool list(std::vector<api::AdapterEntry>& out) override {
+        out = {{"lo", ""}};
+        if (tester != nullptr)
+            out.push_back({"qx0", "QX-250VT Ethernet Adapter"});
+        return true;
+    }
+    std::function<void()> onOpen;
+    std::unique_ptr<api::Transport> open(const std::string& name) override {
+        if (onOpen)
+            onOpen();
+        if (tester == nullptr || name != "qx0")
+            return nullptr;
+        return std::make_unique<ScriptedTransport>(*tester);
+    }
+};
+
+ScriptedAdapters gAdapters;
+std::optional<api::Library> gLibrary;
+
+} // namespace
+
+api::Library& freshLibrary(ScriptedTester* tester) {
+    gLibrary.reset();
+    gAdapters.tester = tester;
+    gAdapters.onOpen = nullptr;
+    return gLibrary.emplace(gAdapters);
+}
+
+void setOpenHook(std::function<void()> hook) {
+    gAdapters.onOpen = std::move(hook);
+}
+
+void dropLibrary() {
+    gLibrary.reset();
+    gAdapters.tester = nullptr;
+}
+
+} // namespace qx::test
+
+qx::api::Library& qx::api::library() {
+    if (!qx::test::gLibrary)
+        qx::test::gLibrary.emplace(qx::test::gAdapters);
+    return *qx::test::gLibrary;
+}
