@@ -27,7 +27,11 @@ protected:
         ASSERT_EQ(Torvo_SYS_ConnectToTorvoDevice(), 1);
         Torvo_SYS_Init(&Reports::callback);
     }
-    static void TearDownTestSuite() { gEmu.reset(); }
+    static void TearDownTestSuite() {
+        // No report may reach the recorder once the tester goes: it is destroyed at exit.
+        Torvo_SYS_Init(nullptr);
+        gEmu.reset();
+    }
     void SetUp() override {
         if (!gEmu)
             GTEST_SKIP();

@@ -41,7 +41,11 @@ protected:
         ASSERT_EQ(Torvo_SYS_DetectTorvoDevice(desc), 1);
         ASSERT_EQ(Torvo_SYS_ConnectToTorvoDevice(), 1);
     }
-    static void TearDownTestSuite() { gEmu.reset(); }
+    static void TearDownTestSuite() {
+        // No report may reach the recorder once the tester goes: it is destroyed at exit.
+        Torvo_SYS_Init(nullptr);
+        gEmu.reset();
+    }
 };
 
 } // namespace
