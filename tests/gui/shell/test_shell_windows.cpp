@@ -375,6 +375,24 @@ private slots:
         }
     }
 
+    void loadReportOpensTheLogFolder() {
+        TTorvoQoSMainForm* main = start();
+        QTemporaryDir startDir;
+        APInfo().StartDir = startDir.path().toStdString();
+        QStringList folders;
+        main->setFileChooser([&](QWidget*, const QString& folder) {
+            folders << folder;
+            return QString(); // cancelled
+        });
+        const int before = main->mdiArea()->subWindowList().size();
+        main->action("LoadReport1")->trigger();
+        QTest::mouseClick(main->findChild<QToolButton*>("tbOpen"), Qt::LeftButton);
+        QCOMPARE(folders, QStringList({startDir.filePath("Log/"), startDir.filePath("Log/")}));
+        // The folder exists, so the dialog opens in it.
+        QVERIFY(QDir(startDir.filePath("Log")).exists());
+        QCOMPARE(main->mdiArea()->subWindowList().size(), before);
+    }
+
     void logWindowShortcut() {
         TTorvoQoSMainForm* main = start();
         QApplication::setActiveWindow(main);
