@@ -21,12 +21,12 @@ namespace {
 struct Place {
     int x, y, w, h;
 };
-constexpr Place kFrame{0, 0, 206, 52};
-constexpr Place kLabel1{4, 5, 34, 18};
-constexpr Place kUnit{40, 2, 140, 22};
-constexpr Place kLabel2{4, 31, 34, 18};
-constexpr Place kRate{40, 28, 140, 22};
-constexpr Place kInfo{182, 28, 22, 22};
+constexpr Place kFrame{0, 0, 186, 52};
+constexpr Place kLabel1{2, 5, 36, 18};
+constexpr Place kUnit{40, 2, 120, 22};
+constexpr Place kLabel2{2, 31, 36, 18};
+constexpr Place kRate{40, 28, 120, 22};
+constexpr Place kInfo{162, 28, 22, 22};
 
 void place(QWidget* w, const Place& p) {
     w->setGeometry(p.x, p.y, p.w, p.h);
