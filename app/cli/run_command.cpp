@@ -1,11 +1,250 @@
 #include "cli/run_command.h"
 
+#include "cli/live_table.h"
+#include "cli/report_samples.h"
+#include "cli/runner_files.h"
+#include "cli/runner_tester.h"
 #include "cli/verdict_command.h"
+#include "execute/execute_engine.h"
+#include "execute/report.h"
+#include "execute/run_clock.h"
+#include "execute/run_library.h"
+#include "shell/ap_info.h"
+#include "shell/startup.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
 
 namespace qx::cli {
 
-int RunTestCommand(const CliOptions&) {
-    return FailCannotRun("run is not available in this build");
+namespace {
+
+using qx::app::APInfo;
+using qx::app::ExecuteEngine;
+using qx::app::TestConfig;
+
+// SIGINT and SIGTERM reach the event loop through a pipe; the first stops the run as the stop
+// button does, a second one ends the program at once (the default action, restored here).
+int gSignalPipe[2] = {-1, -1};
+
+extern "C" void onStopSignal(int sig) {
+    const char c = static_cast<char>(sig);
+    [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[1], &c, 1);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+}
+
+bool installStopSignals() {
+    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    struct sigaction sa {};
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    return sigaction(SIGINT, &sa, nullptr) == 0 && sigaction(SIGTERM, &sa, nullptr) == 0;
+}
+
+LiveSample liveSample(const qx::app::Sample& s) {
+    LiveSample l;
+    l.elapsed = s.elapsed;
+    l.elapsedText = s.ElapsedTimeText.toStdString();
+    for (size_t i = 0; i < l.txPacketRate.size(); ++i) {
+        l.txPacketRate[i] = s.TxPacketRate[i];
+        l.rxPacketRate[i] = s.RxPacketRate[i];
+        l.txLineRate[i] = s.TxLineRate[i];
+        l.rxLineRate[i] = s.RxLineRate[i];
+        l.lossRate[i] = s.LossRate[i];
+        l.latency[i] = s.Latency[i];
+        l.latencyValid[i] = s.LatencyValid[i] != 0;
+    }
+    return l;
+}
+
+// The configuration of the run: --config, else the demo configuration with --demo, else the
+// program's default file under the current folder.
+std::variant<TestConfig, std::string> runConfig(const CliOptions& opts, std::string* name) {
+    if (!opts.config.empty()) {
+        *name = opts.config;
+        return LoadTestConfig(opts.config);
+    }
+    if (opts.demo) {
+        *name = "the demo configuration";
+        TestConfig cfg = APInfo().Cfg; // RunnerTester::startDemo set the demo defaults
+
+        qx::app::DeriveStreamPktRate(cfg);
+        return cfg;
+    }
+    *name = "cfg/testcfg.cfg";
+    auto cfg = LoadTestConfig("cfg/testcfg.cfg");
+    if (auto* err = std::get_if<std::string>(&cfg))
+        return "no test configuration: " + *err + " (under the current folder); give --config FILE";
+    return cfg;
+}
+
+std::string describe(const TestConfig& cfg) {
+    char b[200];
+    std::snprintf(b, sizeof b, "%u streams, %s, %d %% available, %u s", cfg.NumOfStream,
+                  cfg.TestDirection == 0 ? "Port A -> Port B" : "Port B -> Port A", cfg.RxUtil * 5,
+                  cfg.TestTime);
+    return b;
+}
+
+class Run {
+public:
+    Run(const TestConfig& cfg, bool demo, qx::app::RunLibrary& library, std::FILE* out)
+        : cfg_(cfg), out_(out), clock_(1.0),
+          engine_(APInfo().PortStats, APInfo().DecoderInputs, library, clock_),
+          table_(cfg, ::isatty(::fileno(out)) == 1) {
+        engine_.setDemoMode(demo);
+        engine_.setStartDir(QString::fromStdString(APInfo().StartDir.empty() ? std::string("/")
+                                                                             : APInfo().StartDir));
+        engine_.setReportIdentity({QString::fromStdString(APInfo().TesterMAC),
+                                   QString::fromStdString(APInfo().Device.hwVersion()),
+                                   QString::fromStdString(APInfo().APVersion)});
+        QObject::connect(&engine_, &ExecuteEngine::setupStep, [this](int, const QString& text) {
+            std::fprintf(out_, "%s\n", text.toLocal8Bit().constData());
+            std::fflush(out_);
+        });
+        QObject::connect(&engine_, &ExecuteEngine::sampleTaken, [this](const qx::app::Sample& s) {
+            const std::string text = table_.update(liveSample(s));
+            std::fwrite(text.data(), 1, text.size(), out_);
+            std::fflush(out_);
+        });
+        QObject::connect(&engine_, &ExecuteEngine::reportSaved,
+                         [this](const QString& path) { reportPath_ = path.toStdString(); });
+        QObject::connect(&engine_, &ExecuteEngine::reportFailed,
+                         [this](const QString& e) { reportError_ = e.toStdString(); });
+        QObject::connect(&engine_, &ExecuteEngine::finished, &loop_, &QEventLoop::quit);
+        if (gSignalPipe[0] >= 0) {
+            notifier_ = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
+            QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { onSignal(); });
+        }
+    }
+
+    // Runs to the end of the test time or to a stop signal; false when the engine refused.
+    bool exec() {
+        if (!engine_.start(cfg_))
+            return false;
+        if (engine_.busy())
+            loop_.exec();
+        return true;
+    }
+
+    bool stopped() const { return stopped_; }
+    const std::string& reportPath() const { return reportPath_; }
+    const std::string& reportError() const { return reportError_; }
+    const QStringList& reportLines() const { return engine_.reportLines(); }
+
+private:
+    void onSignal() {
+        char c = 0;
+        while (::read(gSignalPipe[0], &c, 1) == 1) {
+        }
+        if (stopped_)
+            return;
+        stopped_ = true;
+        std::fprintf(stderr, "%s: stopping (a second Ctrl+C ends at once)\n", kProgramName);
+        engine_.stop();
+    }
+
+    TestConfig cfg_;
+    std::FILE* out_;
+    qx::app::QtRunClock clock_;
+    ExecuteEngine engine_;
+    LiveTable table_;
+    QEventLoop loop_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    bool stopped_ = false;
+    std::string reportPath_;
+    std::string reportError_;
+};
+
+} // namespace
+
+int RunTestCommand(const CliOptions& opts) {
+    // With the JSON on standard output everything for people goes to standard error.
+    std::FILE* out = opts.json == "-" ? stderr : stdout;
+    RunnerTester tester;
+    if (opts.demo)
+        tester.startDemo();
+    std::string cfgName;
+    auto loaded = runConfig(opts, &cfgName);
+    if (auto* err = std::get_if<std::string>(&loaded))
+        return FailCannotRun(*err);
+    TestConfig cfg = std::get<TestConfig>(loaded);
+    if (opts.testTime)
+        cfg.TestTime = *opts.testTime;
+    // Judge the configuration before the tester is touched: a run that cannot get a verdict
+    // is not started.
+    if (auto e = ExpectQos(cfg, opts.verdict); std::holds_alternative<VerdictError>(e))
+        return FailCannotRun(cfgName + ": " + std::get<VerdictError>(e).text);
+
+    if (opts.demo) {
+        std::fprintf(out, "Demo mode: made-up values, no tester\n");
+    } else {
+        if (auto err = tester.connect())
+            return FailCannotRun(*err);
+        std::fprintf(out, "Tester: %s, MAC %s, hardware %s\n", tester.description().c_str(),
+                     APInfo().TesterMAC.c_str(), APInfo().Device.hwVersion().c_str());
+    }
+    std::fprintf(out, "Configuration: %s: %s\n", cfgName.c_str(), describe(cfg).c_str());
+    std::fflush(out);
+
+    installStopSignals();
+    Run run(cfg, opts.demo, tester.runLibrary(), out);
+    const bool ran = run.exec();
+    // The tester is left as the program leaves it when it closes.
+    tester.leaveNeutral();
+    if (!ran)
+        return FailCannotRun("the run engine did not start");
+
+    if (!run.reportPath().empty())
+        std::fprintf(out, "Report: %s\n", run.reportPath().c_str());
+    else
+        std::fprintf(stderr, "%s: the report could not be written: %s\n", kProgramName,
+                     run.reportError().c_str());
+    std::string extraError;
+    if (!opts.report.empty()) {
+        if (auto err =
+                qx::app::SaveReportLines(QString::fromStdString(opts.report), run.reportLines()))
+            extraError = "cannot write " + opts.report + ": " + err->toStdString();
+        else
+            std::fprintf(out, "Report: %s\n", opts.report.c_str());
+    }
+    std::fflush(out);
+
+    // The verdict reads the report's own lines with the report reader, so it is the verdict
+    // the saved file gets.
+    qx::app::ReportLog log;
+    const QString text = run.reportLines().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    qx::app::ReadReportText(text.toStdString(), log);
+    auto samples = SamplesFromReportLog(log, "the report");
+    if (auto* err = std::get_if<VerdictError>(&samples))
+        return FailCannotRun(err->text);
+    auto verdict = JudgeQos(cfg, std::get<std::vector<MeasuredSample>>(samples), opts.verdict);
+    if (auto* err = std::get_if<VerdictError>(&verdict))
+        return FailCannotRun((run.stopped() ? "stopped: " : "") + err->text);
+    VerdictSource source;
+    source.configFile = QString::fromStdString(opts.config);
+    source.reportFile = QString::fromStdString(run.reportPath());
+    source.demo = opts.demo;
+    if (opts.demo)
+        std::fprintf(out, "Demo values: the verdict says nothing about a DUT.\n");
+    const int code = ShowVerdict(std::get<QosVerdict>(verdict), cfg, opts, source);
+    if (run.stopped())
+        return FailCannotRun("the run was stopped before its test time was over: no verdict");
+    if (run.reportPath().empty())
+        return FailCannotRun("no report file: " + run.reportError());
+    if (!extraError.empty())
+        return FailCannotRun(extraError);
+    return code;
 }
 
 } // namespace qx::cli

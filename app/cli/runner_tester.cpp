@@ -1,0 +1,122 @@
+#include "cli/runner_tester.h"
+
+#include "cli/cli_options.h"
+#include "shell/ap_info.h"
+#include "shell/report_bridge.h"
+#include "shell/shutdown.h"
+#include "shell/startup.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace qx::cli {
+
+namespace {
+
+using qx::app::TesterApi;
+
+void pumpEvents() {
+    QCoreApplication::processEvents();
+}
+
+void printLibraryMessage(const char* text, const char* caption) {
+    std::fprintf(stderr, "%s: %s%s%s\n", kProgramName, caption ? caption : "",
+                 caption && *caption ? ": " : "", text ? text : "");
+}
+
+// The library with every call passed on except the end of the process.
+class KeepProcess final : public TesterApi {
+public:
+    explicit KeepProcess(TesterApi& lib) : lib_(lib) {}
+    uint16_t DetectTorvoDevice(char* d) override { return lib_.DetectTorvoDevice(d); }
+    uint16_t ConnectToTorvoDevice() override { return lib_.ConnectToTorvoDevice(); }
+    uint16_t Init(ReportCallback c) override { return lib_.Init(c); }
+    uint16_t GetAPIVerNum(char* b) override { return lib_.GetAPIVerNum(b); }
+    void SetMessagePump(MessagePump p) override { lib_.SetMessagePump(p); }
+    void SetMessageBox(MessageBoxHook h) override { lib_.SetMessageBox(h); }
+    void TerminateProcess() override {}
+    uint16_t ChangeToTAPMode() override { return lib_.ChangeToTAPMode(); }
+    uint16_t ChangeToPGMode() override { return lib_.ChangeToPGMode(); }
+    uint16_t GetBoardStatus() override { return lib_.GetBoardStatus(); }
+    uint16_t GetLinkStatus(uint32_t p) override { return lib_.GetLinkStatus(p); }
+    uint16_t SetMediaType(MediaTypeArgs a) override { return lib_.SetMediaType(a); }
+    uint16_t SetFlowControl(FlowControlArgs a) override { return lib_.SetFlowControl(a); }
+    uint16_t StartTxPkt(uint32_t p) override { return lib_.StartTxPkt(p); }
+    uint16_t StopTxPkt(uint32_t p) override { return lib_.StopTxPkt(p); }
+    uint16_t StartCounterStatistics(uint32_t p) override { return lib_.StartCounterStatistics(p); }
+    uint16_t StopCounterStatistics(uint32_t p) override { return lib_.StopCounterStatistics(p); }
+    uint16_t ClearCounterStatistics(uint32_t p) override { return lib_.ClearCounterStatistics(p); }
+    uint16_t ClearStreamCounterStatistics(uint32_t p) override {
+        return lib_.ClearStreamCounterStatistics(p);
+    }
+    uint16_t SetStreamCounter(StreamCounterArgs a) override { return lib_.SetStreamCounter(a); }
+    uint16_t FillTxPkt(const TxPktTemplate& t) override { return lib_.FillTxPkt(t); }
+    uint16_t SetRxCaptureConfiguration(const RxCaptureConfig& c) override {
+        return lib_.SetRxCaptureConfiguration(c);
+    }
+    uint16_t StopRxCapture(uint32_t p) override { return lib_.StopRxCapture(p); }
+    uint16_t StopRxUDFCounter(uint32_t p) override { return lib_.StopRxUDFCounter(p); }
+    uint16_t SetTxXTrailer(TxXTrailerArgs a) override { return lib_.SetTxXTrailer(a); }
+    uint16_t SetRxXTrailer(RxXTrailerArgs a) override { return lib_.SetRxXTrailer(a); }
+
+private:
+    TesterApi& lib_;
+};
+
+class SilentProgress final : public qx::app::ShutdownProgress {
+public:
+    void show(int, int, int, int, int) override {}
+    void step(int, const std::string&) override {}
+};
+
+} // namespace
+
+std::optional<std::string> RunnerTester::connect() {
+    const qx::app::CaptureCheck check = qx::app::CheckCapture();
+    if (!check.libraryLoads)
+        return std::string("the capture library libpcap cannot be loaded");
+    if (!check.mayCapture)
+        return "no right to capture packets: run as root, or allow it once with: sudo setcap "
+               "cap_net_raw,cap_net_admin+ep " +
+               QCoreApplication::applicationFilePath().toStdString();
+
+    TesterApi& lib = qx::app::realTesterApi();
+    lib.SetMessagePump(&pumpEvents);
+    lib.SetMessageBox(&printLibraryMessage);
+    qx::app::InstallReportDispatch();
+    char description[1024] = {};
+    if (lib.DetectTorvoDevice(description) == 0)
+        return std::string("no QX-250VT tester found: no network interface is called "
+                           "\"QX-250VT Ethernet Adapter\" (tag the tester's with ip link set dev "
+                           "IF alias \"QX-250VT Ethernet Adapter\"; --demo runs without one)");
+    description[sizeof description - 1] = '\0';
+    description_ = description;
+    if (lib.ConnectToTorvoDevice() == 0)
+        return "cannot connect to the QX-250VT tester on " + description_;
+    connected_ = true;
+    qx::app::InitShellFields(lib);
+    qx::app::FindTesterMAC();
+    qx::app::InitialTesterQueries(lib);
+    return std::nullopt;
+}
+
+void RunnerTester::startDemo() {
+    // As the program does after choosing demo mode: the shell's fields, then the demo defaults.
+    TesterApi& lib = qx::app::realTesterApi();
+    lib.SetMessageBox(&printLibraryMessage);
+    qx::app::InstallReportDispatch();
+    qx::app::APInfo().DemoMode = 1;
+    qx::app::InitShellFields(lib);
+    qx::app::LoadDemoDefaultsCore();
+}
+
+void RunnerTester::leaveNeutral() {
+    if (!connected_)
+        return;
+    KeepProcess lib(qx::app::realTesterApi());
+    SilentProgress progress;
+    qx::app::RunShutdownSteps(&lib, progress);
+}
+
+} // namespace qx::cli
