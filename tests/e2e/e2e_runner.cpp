@@ -1,0 +1,262 @@
+// qx250vt-qos against the emulator, as a user runs it: the verdict on the emulator's three DUT
+// schedulers, Ctrl+C and SIGTERM in the middle of a run, exit codes without a tester or with a
+// configuration that cannot be judged, and the same call sequence as the run engine driven the
+// way the test panel drives it.
+#include "config/cfg_file.h"
+#include "e2e_env.h"
+#include "execute/execute_engine.h"
+#include "execute/run_library.h"
+#include "shell/message_box.h"
+#include "stats/report_dispatcher.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <csignal>
+#include <filesystem>
+
+using namespace qx;
+
+namespace {
+
+using emu::sim::Scheduler;
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+class Runner : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "e2e_runner";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+    }
+
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void TearDown() override { emulator.reset(); }
+
+    void startEmulator(Scheduler s = Scheduler::StrictPriority) {
+        emu::Options o;
+        o.sim.dut.scheduler = s;
+        emulator = e2e::startEmulator(o);
+        ASSERT_TRUE(emulator);
+    }
+
+    // Runs the runner in the test's folder; with `interrupt`, sends it that signal once the
+    // live output shows the sample of elapsed time 0:0:2.
+    Result run(const QStringList& args, int interrupt = 0) {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(QX_RUNNER), args);
+        p.closeWriteChannel();
+        std::string out;
+        bool sent = false;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (p.state() != QProcess::NotRunning && std::chrono::steady_clock::now() < limit) {
+            p.waitForReadyRead(200);
+            out += p.readAllStandardOutput().toStdString();
+            if (interrupt && !sent && out.find("\n0:0:2 ") != std::string::npos) {
+                ::kill(static_cast<pid_t>(p.processId()), interrupt);
+                sent = true;
+            }
+        }
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << "the runner did not end";
+        }
+        out += p.readAllStandardOutput().toStdString();
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, out,
+                p.readAllStandardError().toStdString()};
+    }
+
+    std::string reportOf(const Result& r) const {
+        const auto at = r.out.find("Report: ");
+        if (at == std::string::npos)
+            return {};
+        return r.out.substr(at + 8, r.out.find('\n', at) - at - 8);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<emu::Emulator> emulator;
+};
+
+const QString kExample = QStringLiteral(QX_SOURCE_DIR "/examples/qos-8-streams.cfg");
+
+struct SchedulerCase {
+    const char* name;
+    Scheduler scheduler;
+    int code;
+    const char* last;
+};
+
+class RunnerOnScheduler : public Runner, public ::testing::WithParamInterface<SchedulerCase> {};
+
+// The shipped example on each of the emulator's DUTs: only strict priority passes. The saved
+// report gives the same verdict.
+TEST_P(RunnerOnScheduler, VerdictOfTheExample) {
+    const SchedulerCase& c = GetParam();
+    startEmulator(c.scheduler);
+    const Result r = run({"run", "--config", kExample, "--time", "5"});
+    std::printf("%s:\n%s%s\n", c.name, r.out.substr(r.out.find("Stream  CoS  Tx")).c_str(),
+                r.err.c_str());
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_TRUE(r.out.ends_with(c.last)) << r.out;
+    EXPECT_EQ(r.err, "");
+    const std::string report = reportOf(r);
+    ASSERT_FALSE(report.empty()) << r.out;
+    EXPECT_TRUE(std::filesystem::is_regular_file(report));
+    EXPECT_EQ(std::filesystem::path(report).parent_path(),
+              std::filesystem::path(dir.path().toStdString()) / "Log");
+    EXPECT_EQ(std::filesystem::path(report).filename().string().size(), 10u); // hhmmss.csv
+
+    const Result again = run({"verdict", QString::fromStdString(report), "--config", kExample});
+    EXPECT_EQ(again.code, c.code);
+    EXPECT_TRUE(again.out.ends_with(c.last));
+
+    // Left neutral: transmission and counters stopped, stream counters off, TAP mode.
+    const auto state = emulator->state();
+    EXPECT_EQ(state.mode.mode, 1);
+    for (const auto& port : state.ports) {
+        EXPECT_FALSE(port.run.txRunning);
+        EXPECT_FALSE(port.run.countersRunning);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schedulers, RunnerOnScheduler,
+    ::testing::Values(SchedulerCase{"StrictPriority", Scheduler::StrictPriority, 0,
+                                    "Priorities honoured: PASS\n"},
+                      SchedulerCase{"Fifo", Scheduler::Fifo, 1, "Priorities honoured: FAIL\n"},
+                      SchedulerCase{"WeightedRoundRobin", Scheduler::WeightedRoundRobin, 1,
+                                    "Priorities honoured: FAIL\n"}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+class RunnerStopped : public Runner, public ::testing::WithParamInterface<int> {};
+
+// A signal in the middle stops the run as the stop button does: the tester is left neutral and
+// the report keeps the rows taken so far; no verdict.
+TEST_P(RunnerStopped, ReportWrittenTesterNeutralNoVerdict) {
+    startEmulator();
+    const Result r = run({"run", "--config", kExample, "--time", "60"}, GetParam());
+    EXPECT_EQ(r.code, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find("stopping"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.ends_with(
+        "qx250vt-qos: the run was stopped before its test time was over: no verdict\n"))
+        << r.err;
+    const std::string report = reportOf(r);
+    ASSERT_FALSE(report.empty()) << r.out;
+    QFile f(QString::fromStdString(report));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    EXPECT_GE(lines.size(), 2 + 3 + 1); // two header lines, rows 0:0:0..0:0:2 at least
+    EXPECT_LT(lines.size(), 2 + 20);
+    const auto state = emulator->state();
+    EXPECT_EQ(state.mode.mode, 1);
+    EXPECT_FALSE(state.mode.streamCounter1);
+    EXPECT_FALSE(state.mode.streamCounter2);
+    for (const auto& port : state.ports) {
+        EXPECT_FALSE(port.run.txRunning);
+        EXPECT_FALSE(port.run.countersRunning);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RunnerStopped, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& i) { return i.param == SIGINT ? "SIGINT" : "SIGTERM"; });
+
+TEST_F(Runner, CannotRunGivesExitTwoAndTouchesNoTester) {
+    // No tester at all.
+    const Result none = run({"run", "--config", kExample, "--time", "5"});
+    EXPECT_EQ(none.code, 2);
+    EXPECT_EQ(none.err.rfind("qx250vt-qos: no QX-250VT tester found", 0), 0u) << none.err;
+    EXPECT_EQ(std::count(none.err.begin(), none.err.end(), '\n'), 1);
+
+    startEmulator();
+    emulator->clearReceived();
+    ASSERT_TRUE(QDir(dir.path()).mkpath("cfg"));
+    QFile empty(dir.path() + "/cfg/testcfg.cfg");
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.write("TestTime=5\r\n##end##\r\n");
+    empty.close();
+    const Result noStream = run({"run"});
+    EXPECT_EQ(noStream.code, 2);
+    EXPECT_EQ(noStream.err, "qx250vt-qos: cfg/testcfg.cfg: the configuration enables no stream\n");
+    const Result missing = run({"run", "--config", "nothing.cfg"});
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_EQ(missing.err, "qx250vt-qos: nothing.cfg does not exist or is not a file\n");
+    EXPECT_EQ(emulator->receivedCount(), 0u);
+}
+
+TEST_F(Runner, DemoRunsWithoutTester) {
+    const Result r = run({"run", "--demo", "--time", "5", "--json", "-"});
+    EXPECT_TRUE(r.code == 0 || r.code == 1) << r.err;
+    EXPECT_NE(r.err.find("Demo mode"), std::string::npos);
+    EXPECT_NE(r.out.find("\"demo\": true"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Stream  CoS"), std::string::npos) << "JSON alone on standard output";
+    EXPECT_EQ(QDir(dir.path() + "/Log").entryList(QDir::Files).size(), 1);
+}
+
+// The runner drives the same engine as the test panel: the frames of its run equal, one for one,
+// those of the engine started the way the panel starts it with the same configuration.
+TEST_F(Runner, SameCallSequenceAsTheTestPanel) {
+    startEmulator();
+    const Result r = run({"run", "--config", kExample, "--time", "5"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto runnerFrames = emulator->received();
+
+    // The panel's way, in this process: the library connected, the first queries made, then the
+    // engine over the statistics with the library's calls and Qt's timers.
+    stats::DeviceState device;
+    stats::PortStatStore store;
+    stats::SharedDecoderInputs inputs;
+    stats::DebugLogQueue log;
+    stats::SystemHostClock hostClock;
+    stats::ReportDispatcher dispatcher(device, store, inputs, log, hostClock);
+    stats::installReportDispatcher(&dispatcher);
+    char desc[1024];
+    ASSERT_EQ(Torvo_SYS_DetectTorvoDevice(desc), 1);
+    ASSERT_EQ(Torvo_SYS_ConnectToTorvoDevice(), 1);
+    Torvo_SYS_Init(&stats::RxPktCallback);
+    Torvo_SYS_SetMessagePump([] { QCoreApplication::processEvents(); });
+    app::TestConfig cfg;
+    ASSERT_EQ(app::ReadCfgFile(kExample.toStdString(), cfg).status, 1);
+    app::DeriveStreamPktRate(cfg);
+    cfg.TestTime = 5;
+    emulator->clearReceived();
+    {
+        app::TesterLibrary library;
+        app::QtRunClock clock;
+        app::ExecuteEngine engine(store, inputs, library, clock);
+        engine.setStartDir(dir.path());
+        QEventLoop loop;
+        QObject::connect(&engine, &app::ExecuteEngine::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(std::chrono::seconds(60), &loop, &QEventLoop::quit);
+        ASSERT_TRUE(engine.start(cfg));
+        loop.exec();
+        ASSERT_FALSE(engine.busy());
+    }
+    Torvo_SYS_SetMessagePump(nullptr);
+    const auto panelFrames = emulator->received();
+    stats::installReportDispatcher(nullptr);
+
+    // The panel's run must appear whole, in order, inside the runner's frames.
+    ASSERT_GT(panelFrames.size(), 30u);
+    auto same = [](const emu::ReceivedFrame& a, const emu::ReceivedFrame& b) {
+        return a.code == b.code && a.bytes.size() == b.bytes.size() &&
+               std::equal(a.bytes.begin() + 12, a.bytes.end(), b.bytes.begin() + 12);
+    };
+    const auto at = std::search(runnerFrames.begin(), runnerFrames.end(), panelFrames.begin(),
+                                panelFrames.end(), same);
+    EXPECT_NE(at, runnerFrames.end())
+        << "runner " << runnerFrames.size() << " frames, panel " << panelFrames.size();
+}
+
+} // namespace
