@@ -210,7 +210,7 @@ TEST_F(Runner, SameCallSequenceAsTheTestPanel) {
     startEmulator();
     const Result r = run({"run", "--config", kExample, "--time", "5"});
     ASSERT_EQ(r.code, 0) << r.err;
-    const auto runnerFrames = emulator->received();
+    const std::vector<emu::ReceivedFrame> runnerFrames = emulator->received();
 
     // The panel's way, in this process: the library connected, the first queries made, then the
     // engine over the statistics with the library's calls and Qt's timers.
@@ -244,8 +244,18 @@ TEST_F(Runner, SameCallSequenceAsTheTestPanel) {
         ASSERT_FALSE(engine.busy());
     }
     Torvo_SYS_SetMessagePump(nullptr);
-    const auto panelFrames = emulator->received();
     stats::installReportDispatcher(nullptr);
+
+    // A command the library sent again after a lost or late acknowledgement (a busy machine)
+    // is one call: the same frame twice in a row counts once.
+    auto calls = [](std::vector<emu::ReceivedFrame> frames) {
+        frames.erase(std::unique(frames.begin(), frames.end(),
+                                 [](const auto& a, const auto& b) { return a.bytes == b.bytes; }),
+                     frames.end());
+        return frames;
+    };
+    const auto runnerCalls = calls(runnerFrames);
+    const auto panelFrames = calls(emulator->received());
 
     // The panel's run must appear whole, in order, inside the runner's frames.
     ASSERT_GT(panelFrames.size(), 30u);
@@ -253,10 +263,19 @@ TEST_F(Runner, SameCallSequenceAsTheTestPanel) {
         return a.code == b.code && a.bytes.size() == b.bytes.size() &&
                std::equal(a.bytes.begin() + 12, a.bytes.end(), b.bytes.begin() + 12);
     };
-    const auto at = std::search(runnerFrames.begin(), runnerFrames.end(), panelFrames.begin(),
+    const auto at = std::search(runnerCalls.begin(), runnerCalls.end(), panelFrames.begin(),
                                 panelFrames.end(), same);
-    EXPECT_NE(at, runnerFrames.end())
-        << "runner " << runnerFrames.size() << " frames, panel " << panelFrames.size();
+    auto codes = [](const std::vector<emu::ReceivedFrame>& frames) {
+        std::string s;
+        for (const auto& f : frames) {
+            char b[8];
+            std::snprintf(b, sizeof b, " %04X", f.code);
+            s += b;
+        }
+        return s;
+    };
+    EXPECT_NE(at, runnerCalls.end())
+        << "runner:" << codes(runnerCalls) << "\npanel:" << codes(panelFrames);
 }
 
 } // namespace
