@@ -38,9 +38,9 @@ struct Place {
 };
 constexpr Place kLblTxPort{19, 40, 90, 14};
 constexpr Place kLblRxPort{270, 40, 90, 14};
-constexpr Place kLabel1{396, 38, 50, 14};
+constexpr Place kLabel1{386, 38, 58, 14};
 constexpr Place kEdtStartTime{447, 34, 145, 21};
-constexpr Place kLabel4{618, 38, 66, 14};
+constexpr Place kLabel4{612, 38, 72, 14};
 constexpr Place kEdtElapsedTime{687, 34, 64, 21};
 constexpr Place kASGTx{16, 56, 250, 214};
 constexpr Place kASGRx{265, 56, 331, 214};
@@ -91,6 +91,12 @@ QString LogFolder() {
 TTorvoQoSExecuteForm::TTorvoQoSExecuteForm(QWidget* parent) : QWidget(parent) {
     setObjectName("TTorvoQoSExecuteForm");
     setWindowTitle("Test Panel");
+    // The designed font where it exists, else one of its width.
+    QFont panelFont;
+    panelFont.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Arial"),
+                           QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans")});
+    panelFont.setPointSize(8);
+    setFont(panelFont);
     library_ = std::make_unique<ApiRunLibrary>(realTesterApi());
     ownClock_ = std::make_unique<QtRunClock>();
     clock_ = ownClock_.get();
@@ -172,12 +178,14 @@ void TTorvoQoSExecuteForm::createControls() {
         Put(l, p);
     }
     auto* label1 = new QLabel(QStringLiteral("Start Time"), this);
+    label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Put(label1, kLabel1);
     edtStartTime = new QLineEdit(this);
     edtStartTime->setReadOnly(true);
     edtStartTime->setAccessibleName(QStringLiteral("Start Time"));
     Put(edtStartTime, kEdtStartTime);
     auto* label4 = new QLabel(QStringLiteral("Elapsed Time"), this);
+    label4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Put(label4, kLabel4);
     edtElapsedTime = new QLineEdit(this);
     edtElapsedTime->setReadOnly(true);

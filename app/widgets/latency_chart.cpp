@@ -12,7 +12,7 @@ QColor FromColorRef(uint32_t c) {
 }
 
 QString MarkText(double ms) {
-    return QString::number(ms, 'g', 6);
+    return QString::number(ms, 'f', 3);
 }
 
 } // namespace
@@ -64,7 +64,8 @@ void LatencyChart::setLatency(int stream, double ms) {
     const bool shown = ms > 0 && std::isfinite(ms);
     latency_[i] = shown ? ms : 0;
     bars_[i]->data()->clear();
-    bars_[i]->addData(i, shown ? std::max(ms, kMinMs) : kMinMs);
+    if (shown)
+        bars_[i]->addData(i, std::max(ms, kMinMs));
     marks_[i]->setVisible(shown);
     if (shown) {
         // The mark stands right of the bar's end, inside the chart.

@@ -15,7 +15,11 @@ ResultGrid::ResultGrid(const QStringList& columnHeaders, const QStringList& rowH
     setSelectionMode(QAbstractItemView::NoSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    QFont grid;
+    grid.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Arial"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans")});
+    grid.setPointSize(8);
+    setFont(grid);
     verticalHeader()->setMinimumSectionSize(10);
     QFont bold = font();
     bold.setBold(true);

@@ -1,0 +1,175 @@
+// The test panel driven as a user does, in demo mode on a manual clock: tables, charts, the
+// chart controls, the save button and the state of the controls before, during and after a run.
+#include "execute/execute_form.h"
+#include "reports/chart_colors.h"
+#include "shell/ap_info.h"
+#include "shell/message_box.h"
+#include "widgets/latency_chart.h"
+#include "widgets/rate_chart.h"
+#include "widgets/result_grid.h"
+#include "widgets/rotary_switch.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace qx::app;
+
+namespace {
+
+class Panel : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ManualRunClock clock;
+    ScriptedMessageBox box;
+    std::unique_ptr<TTorvoQoSExecuteForm> form;
+
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        setMessageBox(&box);
+        auto& info = APInfo();
+        info.DemoMode = 1;
+        info.StartDir = dir.path().toStdString();
+        info.Cfg = TestConfig{};
+        ApplyDemoDefaults(info.Cfg);
+        info.Cfg.EnableStream[1] = 0; // streams 1, 3..8
+        info.Cfg.NumOfStream = 7;
+        info.Cfg.TestTime = 70;
+        chartColors() = DefaultChartColors();
+        form = std::make_unique<TTorvoQoSExecuteForm>();
+        form->setRunClock(clock);
+        form->resize(969, 625);
+        form->show();
+    }
+    void TearDown() override {
+        form.reset();
+        setMessageBox(nullptr);
+        APInfo().DemoMode = 0;
+    }
+    void runToEnd() {
+        clock.runUntil([this] { return !form->runInProgress(); }, 200'000);
+    }
+};
+
+TEST_F(Panel, DemoRunFillsTablesChartsAndReport) {
+    QTest::mouseClick(form->tbReadCtr, Qt::LeftButton);
+    EXPECT_TRUE(form->runInProgress());
+    EXPECT_TRUE(form->tbReadCtr->isChecked());
+    EXPECT_FALSE(form->chkFullRange->isEnabled());
+    clock.advance(5000);
+    EXPECT_EQ(form->ASGTx->cell(1, 1), "18,601");
+    EXPECT_EQ(form->ASGTx->cell(2, 1), "12.50");
+    EXPECT_EQ(form->ASGRx->cell(1, 2), " ------ ");
+    EXPECT_EQ(form->ASGTx->cell(1, 9), "130,207"); // seven streams
+    EXPECT_EQ(form->edtElapsedTime->text(), "0:0:4");
+    EXPECT_FALSE(form->edtStartTime->text().isEmpty());
+    EXPECT_EQ(form->RptChart->curve(1)->dataCount(), 5);
+    EXPECT_EQ(form->RptChart->curve(2)->dataCount(), 0);
+    EXPECT_GT(form->LChart->latency(8), 6.0);
+    EXPECT_EQ(form->LChart->latency(2), 0.0);
+
+    runToEnd();
+    // 71 samples: the bottom axis followed the newest 61.
+    EXPECT_EQ(form->RptChart->curve(1)->dataCount(), 71);
+    EXPECT_DOUBLE_EQ(form->RptChart->xAxis->range().upper, 70);
+    EXPECT_DOUBLE_EQ(form->RptChart->xAxis->range().lower, 10);
+    EXPECT_FALSE(form->tbReadCtr->isChecked());
+    EXPECT_TRUE(form->chkFullRange->isEnabled());
+    EXPECT_TRUE(form->RptChart->interactions().testFlag(QCP::iRangeDrag));
+    QTest::mouseClick(form->chkFullRange, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(form->RptChart->xAxis->range().upper, 71);
+    EXPECT_DOUBLE_EQ(form->RptChart->xAxis->range().lower, 0);
+    QFile report(form->engine().lastReportPath());
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_EQ(report.readAll().count("\r\n"), 2 + 71);
+}
+
+TEST_F(Panel, SelectingARowHighlightsItAndItsCurve) {
+    QTest::mouseClick(form->tbReadCtr, Qt::LeftButton);
+    clock.advance(3000);
+    const ChartColors& c = chartColors();
+    const QRect cell = form->ASGRx->visualItemRect(form->ASGRx->item(3, 2));
+    QTest::mouseClick(form->ASGRx->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(form->selectedStream(), 3);
+    EXPECT_EQ(form->ASGTx->item(3, 1)->background().color(), ResultGrid::kHighlight);
+    EXPECT_EQ(form->ASGLatency->item(1, 1)->background().color(), QColor(Qt::white));
+    EXPECT_EQ(form->RptChart->curve(3)->pen().width(), c.SelCurveWidth);
+    EXPECT_EQ(form->RptChart->curve(3)->pen().color().rgb() & 0xFFFFFF,
+              ColorRefToRgb(c.SelStreamColor[2]));
+    EXPECT_EQ(form->RptChart->curve(1)->pen().style(), Qt::DashLine);
+    EXPECT_EQ(form->RptChart->curve(1)->pen().width(), c.UnSelCurveWidth);
+    // The Total row: highlighted, selection and curves unchanged.
+    const QRect total = form->ASGTx->visualItemRect(form->ASGTx->item(9, 1));
+    QTest::mouseClick(form->ASGTx->viewport(), Qt::LeftButton, {}, total.center());
+    EXPECT_EQ(form->selectedStream(), 3);
+    EXPECT_EQ(form->ASGRx->item(9, 3)->background().color(), ResultGrid::kHighlight);
+    EXPECT_EQ(form->RptChart->curve(3)->pen().width(), c.SelCurveWidth);
+    QTest::mouseClick(form->tbStopCtr, Qt::LeftButton);
+    clock.advance(0);
+    EXPECT_FALSE(form->runInProgress());
+}
+
+TEST_F(Panel, ScaleSwitchAndTimeUnitChangeTheRateAxes) {
+    form->VRotary->setFocus();
+    QTest::keyClick(form->VRotary, Qt::Key_Right);
+    QTest::keyClick(form->VRotary, Qt::Key_Right);
+    EXPECT_DOUBLE_EQ(form->RptChart->yAxis->range().upper, 55);
+    form->VRotary->setPosition(10);
+    EXPECT_DOUBLE_EQ(form->RptChart->yAxis->range().upper, 1.1);
+
+    form->engine().setDemoMode(true);
+    QTest::mouseClick(form->tbReadCtr, Qt::LeftButton);
+    clock.advance(4000);
+    QTest::mouseClick(form->tbStopCtr, Qt::LeftButton);
+    clock.advance(0);
+    EXPECT_EQ(form->RptChart->xAxis->label(), "Real Time (hh:mm:ss)");
+    QTest::mouseClick(form->rbElapsedTime, Qt::LeftButton);
+    EXPECT_EQ(form->RptChart->xAxis->label(), "Elapsed Time (hh:mm:ss)");
+    form->RptChart->replot();
+    EXPECT_TRUE(form->RptChart->xAxis->tickVectorLabels().contains("0:0:0"));
+}
+
+TEST_F(Panel, ClearDuringARunEmptiesTablesAndCharts) {
+    QTest::mouseClick(form->tbReadCtr, Qt::LeftButton);
+    clock.advance(5000);
+    QTest::mouseClick(form->tbClearCtr, Qt::LeftButton);
+    EXPECT_EQ(form->RptChart->curve(1)->dataCount(), 0);
+    EXPECT_EQ(form->ASGTx->cell(1, 1), "");
+    // Rows past the count of enabled streams are marked, whichever streams are enabled.
+    EXPECT_EQ(form->ASGTx->cell(1, 8), " ----- ");
+    EXPECT_EQ(form->engine().reportLines().size(), 2);
+    clock.advance(2000);
+    EXPECT_EQ(form->RptChart->curve(1)->dataCount(), 2);
+    EXPECT_TRUE(form->runInProgress());
+    QTest::mouseClick(form->tbStopCtr, Qt::LeftButton);
+    clock.advance(0);
+}
+
+TEST_F(Panel, SaveWritesTheRowsSoFar) {
+    const QString target = dir.filePath("mine");
+    form->setSaveChooser([&](QWidget*, const QString& folder) {
+        EXPECT_TRUE(folder.endsWith("/Log"));
+        return target;
+    });
+    QTest::mouseClick(form->tbReadCtr, Qt::LeftButton);
+    clock.advance(3000);
+    QTest::mouseClick(form->tbSave, Qt::LeftButton);
+    QFile saved(target + ".csv");
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().count("\r\n"), 2 + 3);
+    form->setSaveChooser([](QWidget*, const QString&) { return QString(); });
+    QTest::mouseClick(form->tbSave, Qt::LeftButton); // cancelled: nothing, no message
+    EXPECT_TRUE(box.shown.empty());
+    form->FormClose();
+    clock.advance(0);
+    EXPECT_FALSE(form->runInProgress());
+    EXPECT_FALSE(form->isVisible());
+}
+
+} // namespace
