@@ -40,4 +40,20 @@ ReadReportSamples(const std::filesystem::path& path) {
     return SamplesFromReportLog(log, name);
 }
 
+std::variant<QosVerdict, VerdictError> VerdictOfReportLines(const qx::app::TestConfig& cfg,
+                                                            const std::vector<std::string>& lines,
+                                                            const VerdictOptions& opts) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    ReportLog log;
+    const qx::app::ReportReadResult r = qx::app::ReadReportText(text, log);
+    if (r.notReport || log.rowCount() == 0)
+        return VerdictError{"the report has no column header line yet"};
+    auto samples = SamplesFromReportLog(log, "the report");
+    if (auto* err = std::get_if<VerdictError>(&samples))
+        return *err;
+    return JudgeQos(cfg, std::get<std::vector<MeasuredSample>>(samples), opts);
+}
+
 } // namespace qx::cli

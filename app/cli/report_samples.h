@@ -21,4 +21,10 @@ SamplesFromReportLog(const qx::app::ReportLog& log, const std::string& name);
 std::variant<std::vector<MeasuredSample>, VerdictError>
 ReadReportSamples(const std::filesystem::path& path);
 
+// The verdict of a run's report lines (two header lines, then the rows), read with the report
+// reader as a saved file of them would be: a run and its file get the same verdict.
+std::variant<QosVerdict, VerdictError> VerdictOfReportLines(const qx::app::TestConfig& cfg,
+                                                            const std::vector<std::string>& lines,
+                                                            const VerdictOptions& opts = {});
+
 } // namespace qx::cli

@@ -222,13 +222,10 @@ int RunTestCommand(const CliOptions& opts) {
 
     // The verdict reads the report's own lines with the report reader, so it is the verdict
     // the saved file gets.
-    qx::app::ReportLog log;
-    const QString text = run.reportLines().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-    qx::app::ReadReportText(text.toStdString(), log);
-    auto samples = SamplesFromReportLog(log, "the report");
-    if (auto* err = std::get_if<VerdictError>(&samples))
-        return FailCannotRun(err->text);
-    auto verdict = JudgeQos(cfg, std::get<std::vector<MeasuredSample>>(samples), opts.verdict);
+    std::vector<std::string> lines;
+    for (const QString& line : run.reportLines())
+        lines.push_back(line.toStdString());
+    auto verdict = VerdictOfReportLines(cfg, lines, opts.verdict);
     if (auto* err = std::get_if<VerdictError>(&verdict))
         return FailCannotRun((run.stopped() ? "stopped: " : "") + err->text);
     VerdictSource source;

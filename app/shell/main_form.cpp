@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "cli/verdict_form.h"
 #include "config/cfg_form.h"
 #include "execute/execute_form.h"
 #include "execute/progress_form.h"
@@ -139,6 +140,7 @@ void TTorvoQoSMainForm::createMenus() {
     add(test, "AlarmReport1", "Alarm Report", &TTorvoQoSMainForm::AlarmReport1Click)
         ->setVisible(false);
     add(test, "DetailedCounter1", "Detailed Counter", &TTorvoQoSMainForm::DetailedCounter1Click);
+    qx::cli::AddQosVerdictCommand(test, this);
 
     QMenu* help = menuBar()->addMenu("&Help");
     add(help, "Help2", "Help", nullptr)->setEnabled(false);
