@@ -19,6 +19,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <thread>
 
 #include "config/cfg_form.h"
@@ -244,6 +247,24 @@ private slots:
         program = StartedProgram{};
         InstanceLocks third(lockDir.path().toStdString());
         QVERIFY(!third.acquire());
+    }
+
+    void lockOfAnEndedInstanceIsNoObstacle() {
+        // An instance that ended without unlocking (killed, or ended by the library) leaves its
+        // lock file behind; the next start takes it over.
+        const QString path = QString::fromStdString(
+            InstanceLocks::lockPath(lockDir.path().toStdString(), "QX-250VT QoS"));
+        const pid_t pid = fork();
+        if (pid == 0) {
+            QLockFile lock(path);
+            _exit(lock.tryLock(0) ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(pid, &status, 0), pid);
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QVERIFY(QFile::exists(path));
+        InstanceLocks next(lockDir.path().toStdString());
+        QVERIFY(!next.acquire());
     }
 
     void menus() {
