@@ -41,7 +41,8 @@ StartedProgram& StartedProgram::operator=(StartedProgram&&) noexcept = default;
 
 StartedProgram StartProgram(TesterApi& lib, const StartOptions& options) {
     StartedProgram p;
-    if (options.checkCapture) {
+    // Demo mode captures nothing: no rights needed.
+    if (options.checkCapture && !options.demo) {
         if (auto msg = CaptureCheckMessage(CheckCapture(), options.programPath)) {
             showMessage(*msg);
             p.exitStatus = 1;
@@ -66,7 +67,7 @@ StartedProgram StartProgram(TesterApi& lib, const StartOptions& options) {
     InstallReportDispatch();
 
     p.mainForm = std::make_unique<TTorvoQoSMainForm>(lib);
-    if (ConnectOrDemo(lib) == ConnectResult::Quit) {
+    if (ConnectOrDemo(lib, options.demo) == ConnectResult::Quit) {
         splash->close();
         p.mainForm.reset();
         p.locks.reset();

@@ -16,6 +16,7 @@ struct StartOptions {
     std::string programPath; // named in the message about capture rights
     std::string lockDir;     // empty: the user's runtime folder
     bool checkCapture = true;
+    bool demo = false; // demo mode without looking for a tester
 };
 
 // What the start left running; exitStatus is set when the start ended the process.

@@ -3,10 +3,14 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <cstdio>
+
 namespace qx::app {
 
 MessageAnswer QtMessageBox::show(const std::string& caption, const std::string& text,
                                  MessageButtons buttons) {
+    // Also on standard error, where a terminal or a service log keeps it.
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     // The icon follows the caption, as the program's messages are "Error", "Warning" or "Note".
     QMessageBox::Icon icon = QMessageBox::Information;
     if (caption == "Error") {

@@ -124,9 +124,13 @@ std::optional<ErrorMessage> InstanceLocks::acquire() {
     return std::nullopt;
 }
 
-ConnectResult ConnectOrDemo(TesterApi& lib) {
+ConnectResult ConnectOrDemo(TesterApi& lib, bool demoOnly) {
     auto& info = APInfo();
     info.DemoMode = 0;
+    if (demoOnly) {
+        info.DemoMode = 1;
+        return ConnectResult::Demo;
+    }
     char description[1024] = {};
     if (lib.DetectTorvoDevice(description) == 0) {
         if (showMessage("Warning", "QX-250VT not detected! Do you want to run demo mode?",

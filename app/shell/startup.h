@@ -43,8 +43,8 @@ private:
 enum class ConnectResult { Connected, Demo, Quit };
 
 // Detection and connection with the two demo-mode questions (through showMessage). Sets
-// APInfo().DemoMode.
-ConnectResult ConnectOrDemo(TesterApi& lib);
+// APInfo().DemoMode. demoOnly: demo mode at once, without looking for a tester.
+ConnectResult ConnectOrDemo(TesterApi& lib, bool demoOnly = false);
 
 // Torvo_SYS_Init with RxPktCallback, empty viewer slots, the version texts, StartDir (the
 // current directory) and a fresh stop event.
