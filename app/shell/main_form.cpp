@@ -206,6 +206,7 @@ void TTorvoQoSMainForm::CreateProgramWindows() {
     Windows.progress = new TTorvoQoSProgressBarForm(
         MdiArea, [this](bool blocked) { setCommandsBlocked(blocked); });
     Windows.execute = new TTorvoQoSExecuteForm;
+    Windows.execute->setTesterApi(Lib);
     addLongLivedChild(MdiArea, Windows.execute);
     Windows.cfg = new TTorvoQoSCfgForm;
     addLongLivedChild(MdiArea, Windows.cfg);

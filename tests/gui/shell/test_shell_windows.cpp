@@ -619,6 +619,28 @@ private slots:
         QCOMPARE(tester.calls.size(), expected.size());
     }
 
+    void closeDuringARunKeepsItsReport() {
+        // The run stops, writes its report, and only then does the close sequence go on.
+        QTemporaryDir startDir;
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(startDir.path());
+        TTorvoQoSMainForm* main = start();
+        QDir::setCurrent(before);
+        TTorvoQoSExecuteForm* panel = main->windows().execute;
+        main->TestPanel1Click();
+        panel->tbReadCtrClick();
+        QVERIFY(panel->runInProgress());
+        QStringList captions;
+        connect(main->windows().progress, &QWidget::windowTitleChanged, this,
+                [&](const QString& t) { captions << t; });
+        main->close();
+        QVERIFY(main->closing());
+        QTRY_COMPARE(captions.size(), 16);
+        QVERIFY(!panel->runInProgress());
+        const QStringList reports = QDir(startDir.filePath("Log")).entryList({"*.csv"});
+        QCOMPARE(reports.size(), 1);
+    }
+
     void closeIgnoredWhileProgressBlocksCommands() {
         TTorvoQoSMainForm* main = start();
         main->windows().progress->ShowProgress(225, 225, 423, 52, 20);
