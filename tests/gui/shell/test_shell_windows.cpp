@@ -592,7 +592,12 @@ private slots:
         TTorvoQoSMainForm* main = start({});
         tester.clear();
         main->Exit1Click();
-        const std::vector<std::string> expected = {"SetTxXTrailer 1 000",
+        // The test panel's stop, then the trailers and the sixteen steps.
+        const std::vector<std::string> expected = {"StopTxPkt 1",
+                                                   "StopTxPkt 2",
+                                                   "StopCounterStatistics 1",
+                                                   "StopCounterStatistics 2",
+                                                   "SetTxXTrailer 1 000",
                                                    "SetTxXTrailer 2 000",
                                                    "SetRxXTrailer 1 0",
                                                    "SetRxXTrailer 2 0",
