@@ -115,17 +115,18 @@ TEST(Program, StartsShowsMediaAndClosesInOrder) {
 
     using namespace qx::proto;
     auto cmd = [](uint8_t fn, unsigned port) { return commandCode(fn, port); };
-    // Trailers off, then the sixteen steps; the capture settings go out as receive and UDF
-    // configuration, the media type as PHY writes, the stream counters and TAP mode as the
-    // mode command (both stream counter steps' mode commands fold into one here).
+    // The test panel's stop, trailers off, then the sixteen steps; the capture settings go out as
+    // receive and UDF configuration, the media type as PHY writes, the stream counters and TAP mode
+    // as the mode command (both stream counter steps' mode commands fold into one here).
     const std::vector<uint16_t> shutdown = {
-        cmd(kFnTxXTrailer, 1),    cmd(kFnTxXTrailer, 2),   cmd(kFnRxXTrailer, 1),
-        cmd(kFnRxXTrailer, 2),    cmd(kFnMode, 1),         cmd(kFnStopRxCapture, 1),
-        cmd(kFnStopRxCapture, 2), cmd(kFnStopUdf, 1),      cmd(kFnStopUdf, 2),
-        cmd(kFnStopCounters, 1),  cmd(kFnStopCounters, 2), cmd(kFnRxConfig, 1),
-        cmd(kFnUdfConfig, 1),     cmd(kFnRxConfig, 2),     cmd(kFnUdfConfig, 2),
-        cmd(kFnPhyWrite, 1),      cmd(kFnPhyWrite, 2),     cmd(kFnStopTx, 1),
-        cmd(kFnStopTx, 2),        cmd(kFnMode, 1)};
+        cmd(kFnStopTx, 1),        cmd(kFnStopTx, 2),        cmd(kFnStopCounters, 1),
+        cmd(kFnStopCounters, 2),  cmd(kFnTxXTrailer, 1),    cmd(kFnTxXTrailer, 2),
+        cmd(kFnRxXTrailer, 1),    cmd(kFnRxXTrailer, 2),    cmd(kFnMode, 1),
+        cmd(kFnStopRxCapture, 1), cmd(kFnStopRxCapture, 2), cmd(kFnStopUdf, 1),
+        cmd(kFnStopUdf, 2),       cmd(kFnStopCounters, 1),  cmd(kFnStopCounters, 2),
+        cmd(kFnRxConfig, 1),      cmd(kFnUdfConfig, 1),     cmd(kFnRxConfig, 2),
+        cmd(kFnUdfConfig, 2),     cmd(kFnPhyWrite, 1),      cmd(kFnPhyWrite, 2),
+        cmd(kFnStopTx, 1),        cmd(kFnStopTx, 2),        cmd(kFnMode, 1)};
     const auto all = recordedCommands(record);
     const auto seen = folded(all);
     ASSERT_GE(seen.size(), shutdown.size()) << hex(seen);
