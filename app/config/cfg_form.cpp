@@ -384,6 +384,7 @@ void TTorvoQoSCfgForm::btnSaveCfgClick() {
 }
 
 void TTorvoQoSCfgForm::btnLoadCfgClick() {
+    QDir().mkpath(cfgFolder());
     OpenDialog1->setDirectory(cfgFolder());
     if (OpenDialog1->exec() != QDialog::Accepted)
         return;

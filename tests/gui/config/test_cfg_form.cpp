@@ -25,6 +25,8 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTimer>
 
@@ -84,6 +86,16 @@ protected:
         // Right of any check box, so a click selects the cell without toggling it.
         QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {},
                           QPoint(rect.right() - 4, rect.center().y()));
+    }
+    // A click on a cell's check box, where the style draws it.
+    void clickCheckBox(int r, int c) {
+        QStyleOptionViewItem opt;
+        opt.initFrom(grid()->viewport());
+        opt.rect = grid()->visualItemRect(cell(r, c));
+        opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box =
+            grid()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, grid());
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, box.center());
     }
     // Space on a selected check-box cell toggles it.
     void toggle(int r, int c) {
@@ -340,7 +352,8 @@ TEST_F(CfgWindow, TestTimeIsBroughtIntoRangeOnLeaving) {
 TEST_F(CfgWindow, ClearingEnableGreysTheRow) {
     ApplyDemoDefaults(APInfo().Cfg);
     form_->CfgToForm();
-    toggle(3, ColEnable);
+    clickCheckBox(3, ColEnable);
+    ASSERT_EQ(cell(3, ColEnable)->checkState(), Qt::Unchecked);
     for (int c = ColVid; c <= ColFrameGap; ++c) {
         EXPECT_FALSE(cell(3, c)->flags() & Qt::ItemIsEditable) << c;
         EXPECT_EQ(cell(3, c)->foreground().color(),
@@ -446,6 +459,7 @@ TEST_F(CfgWindow, SaveThenLoadRoundTrip) {
     EXPECT_EQ(cell(5, ColVid)->text(), "4000");
     EXPECT_EQ(form_->edtTestTime->text(), "77");
     EXPECT_EQ(form_->cbDirection->currentIndex(), 1);
+    EXPECT_EQ(dialogDirectory(form_->OpenDialog1), QString::fromStdString((dir_ / "cfg").string()));
     EXPECT_TRUE(box_.shown.empty());
 }
 
