@@ -121,6 +121,11 @@ TTorvoQoSCfgForm::TTorvoQoSCfgForm(QWidget* parent) : QWidget(parent) {
     IFGConverter->SetUnitDisplay(8, 60, 10, 1, 4);
 }
 
+TTorvoQoSCfgForm::~TTorvoQoSCfgForm() {
+    // Focus moves while the controls go; the grid must not be read then.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
+
 void TTorvoQoSCfgForm::createControls() {
     // Created in the order Tab visits them.
     QGroupBox* gb = group(this, "gbDirection", "Test Direction");

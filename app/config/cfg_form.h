@@ -24,6 +24,7 @@ class TTorvoQoSCfgForm : public QWidget {
     Q_OBJECT
 public:
     explicit TTorvoQoSCfgForm(QWidget* parent = nullptr);
+    ~TTorvoQoSCfgForm() override;
 
     // Moves the test configuration block of APInfo into the controls and derives the streams'
     // frame rates.
