@@ -230,6 +230,12 @@ TEST_F(Runner, SameCallSequenceAsTheTestPanel) {
     ASSERT_EQ(app::ReadCfgFile(kExample.toStdString(), cfg).status, 1);
     app::DeriveStreamPktRate(cfg);
     cfg.TestTime = 5;
+    // Frames sent without waiting for an answer (before Init) may still be on their way: start
+    // the record once the emulator has seen nothing new for a while.
+    for (size_t seen = SIZE_MAX; seen != emulator->receivedCount();) {
+        seen = emulator->receivedCount();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
     emulator->clearReceived();
     {
         app::TesterLibrary library;
