@@ -2,10 +2,25 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QWidget>
 
 #include <cstdio>
 
 namespace qx::app {
+namespace {
+
+// The window the box belongs to, so that it stays above it: the active one, else a shown one
+// (the splash window during the start, which the window manager may keep on top).
+QWidget* ownerWindow() {
+    if (QWidget* w = QApplication::activeWindow())
+        return w;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !w->isMinimized())
+            return w;
+    return nullptr;
+}
+
+} // namespace
 
 MessageAnswer QtMessageBox::show(const std::string& caption, const std::string& text,
                                  MessageButtons buttons) {
@@ -23,7 +38,7 @@ MessageAnswer QtMessageBox::show(const std::string& caption, const std::string& 
     QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text),
                     buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No
                                                      : QMessageBox::Ok,
-                    QApplication::activeWindow());
+                    ownerWindow());
     const int r = box.exec();
     if (buttons == MessageButtons::Ok) {
         return MessageAnswer::Ok;
