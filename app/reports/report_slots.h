@@ -9,8 +9,12 @@ namespace qx::app {
 
 inline constexpr int kReportSlots = 100;
 
+// Works on the program's table of report file names ("" = free slot).
 class ReportSlots {
 public:
+    using Table = std::array<std::string, kReportSlots>;
+    explicit ReportSlots(Table& paths) : paths_(paths) {}
+
     // The lowest free slot, now taken by path; empty when the path is already open or every
     // slot is taken.
     std::optional<int> take(const std::string& path);
@@ -26,7 +30,7 @@ public:
     static int height() { return 674; }
 
 private:
-    std::array<std::string, kReportSlots> paths_;
+    Table& paths_;
 };
 
 } // namespace qx::app

@@ -13,7 +13,8 @@ using namespace qx::app;
 namespace {
 
 TEST(ReportSlots, LowestFreeSlotOneViewerPerPath) {
-    ReportSlots s;
+    ReportSlots::Table table;
+    ReportSlots s(table);
     EXPECT_EQ(s.take("/a.csv"), 0);
     EXPECT_EQ(s.take("/b.csv"), 1);
     EXPECT_EQ(s.take("/a.csv"), std::nullopt); // already open
@@ -31,6 +32,7 @@ TEST(ReportSlots, LowestFreeSlotOneViewerPerPath) {
     s.release(-1);
     s.release(kReportSlots);
     EXPECT_EQ(s.path(57), "");
+    EXPECT_EQ(table[58], "/r58");
     EXPECT_EQ(s.take("/full.csv"), 57);
 }
 
