@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <system_error>
 
@@ -166,6 +167,29 @@ ChartColors DefaultChartColors() {
 ChartColors& chartColors() {
     static ChartColors colors;
     return colors;
+}
+
+namespace {
+std::map<int, std::function<void()>>& listeners() {
+    static std::map<int, std::function<void()>> l;
+    return l;
+}
+} // namespace
+
+int SubscribeChartColors(std::function<void()> apply) {
+    static int next = 0;
+    listeners().emplace(++next, std::move(apply));
+    return next;
+}
+
+void UnsubscribeChartColors(int token) { listeners().erase(token); }
+
+void NotifyChartColorsChanged() {
+    // A copy, so a listener may unsubscribe (a window closing) while the others run.
+    const auto copy = listeners();
+    for (const auto& [token, apply] : copy)
+        if (listeners().count(token))
+            apply();
 }
 
 std::filesystem::path ColorFilePath(const std::filesystem::path& startDir) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,12 @@ ChartColors DefaultChartColors();
 
 // The program-wide settings (GUI thread only): what the charts draw with.
 ChartColors& chartColors();
+
+// Windows that draw with chartColors() subscribe here; the chart colour dialog notifies after
+// "Apply" so the test panel and every open viewer take the new colours at once (GUI thread).
+int SubscribeChartColors(std::function<void()> apply);
+void UnsubscribeChartColors(int token);
+void NotifyChartColorsChanged();
 
 // "cfg/colorcfg.col" under startDir.
 std::filesystem::path ColorFilePath(const std::filesystem::path& startDir);

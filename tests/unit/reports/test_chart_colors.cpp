@@ -189,3 +189,25 @@ TEST(ChartColorFile, PenWidthAndColourOrder) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ChartColorListeners, EveryWindowHearsApplyOnce) {
+    int a = 0;
+    int b = 0;
+    const int ta = SubscribeChartColors([&] { ++a; });
+    int tb = 0;
+    tb = SubscribeChartColors([&] {
+        ++b;
+        UnsubscribeChartColors(tb); // a window closing while the others apply
+    });
+    NotifyChartColorsChanged();
+    NotifyChartColorsChanged();
+    EXPECT_EQ(a, 2);
+    EXPECT_EQ(b, 1);
+    UnsubscribeChartColors(ta);
+    NotifyChartColorsChanged();
+    EXPECT_EQ(a, 2);
+}
+
+} // namespace
