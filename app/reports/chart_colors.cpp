@@ -182,7 +182,9 @@ int SubscribeChartColors(std::function<void()> apply) {
     return next;
 }
 
-void UnsubscribeChartColors(int token) { listeners().erase(token); }
+void UnsubscribeChartColors(int token) {
+    listeners().erase(token);
+}
 
 void NotifyChartColorsChanged() {
     // A copy, so a listener may unsubscribe (a window closing) while the others run.

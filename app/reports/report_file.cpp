@@ -72,7 +72,8 @@ public:
             endLine();
             // The file ended inside its last row: a cut file, not a row the test wrote.
             const int last = log_.rowCount() - 1;
-            if (!done_ && last >= 1 && lastLineWasRow_ && log_.fieldCount(last) < kReportFields) {
+            if (!done_ && last >= 1 && lastLineWasRow_ &&
+                log_.fieldCount(last) < kReportLogColumns) {
                 log_.removeLastRow();
                 result_.lastRowCut = true;
             }
@@ -84,7 +85,7 @@ public:
             result_.dataRows = log_.rowCount() > 0 ? log_.rowCount() - 1 : 0;
             result_.extraFieldRows = 0;
             for (int r = 1; r < log_.rowCount(); ++r)
-                if (log_.fieldCount(r) > kReportFields)
+                if (log_.fieldCount(r) > kReportLogColumns)
                     ++result_.extraFieldRows;
         }
         return result_;
@@ -152,7 +153,7 @@ bool isBlank(char c) {
 } // namespace
 
 std::string_view ReportLog::cell(int column, int row) const {
-    if (row < 0 || row >= rowCount() || column < 0 || column >= kReportFields)
+    if (row < 0 || row >= rowCount() || column < 0 || column >= kReportLogColumns)
         return {};
     const Cell& c = rows_[static_cast<size_t>(row)].cells[static_cast<size_t>(column)];
     return std::string_view(text_).substr(c.offset, c.length);
@@ -169,13 +170,13 @@ void ReportLog::addRow(std::string_view line) {
     Row row{};
     size_t rest = 0; // start of the rest of the line
     int fields = 1;
-    for (int col = 0; col < kReportFields; ++col) {
+    for (int col = 0; col < kReportLogColumns; ++col) {
         const size_t comma = line.find(',', rest);
         if (comma == std::string_view::npos) {
             // Without a separator this column and all later ones hold the rest.
             const Cell whole{base + static_cast<uint32_t>(rest),
                              static_cast<uint32_t>(line.size() - rest)};
-            for (int c = col; c < kReportFields; ++c)
+            for (int c = col; c < kReportLogColumns; ++c)
                 row.cells[static_cast<size_t>(c)] = whole;
             break;
         }

@@ -15,7 +15,7 @@
 
 namespace qx::app {
 
-inline constexpr int kReportFields = 51;
+inline constexpr int kReportLogColumns = 51;
 // Rows kept beyond the column-header row; the viewer's time labels hold as many.
 inline constexpr int kMaxReportDataRows = 4000;
 // Bytes kept of one line: a real row is under 1200 bytes. The rest of a longer line is skipped.
@@ -44,7 +44,7 @@ private:
         uint32_t length;
     };
     struct Row {
-        std::array<Cell, kReportFields> cells;
+        std::array<Cell, kReportLogColumns> cells;
         int fields;
     };
     std::string text_;
