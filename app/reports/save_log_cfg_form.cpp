@@ -3,6 +3,7 @@
 #include "config/str_to_int.h"
 #include "reports/aux_settings.h"
 #include "shell/ap_info.h"
+#include "shell/gui_settings.h"
 #include "shell/message_box.h"
 
 #include <QCheckBox>
@@ -22,7 +23,7 @@ struct SettingsFile {
 };
 
 SettingsFile& settingsFile() {
-    static SettingsFile f;
+    static SettingsFile f{[] { LoadGuiSettings(); }, [] { SaveGuiSettings(); }};
     return f;
 }
 

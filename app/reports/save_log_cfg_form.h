@@ -21,8 +21,8 @@ public:
     void btnOKClick();
     void btnCancelClick();
 
-    // Reading and writing the GUI settings file (the main window's LoadGuiSettings and
-    // SaveGuiSettings); until set, the values in memory are used as they are.
+    // Reading and writing the GUI settings file: LoadGuiSettings and SaveGuiSettings unless a
+    // test replaces them.
     static void setSettingsFile(std::function<void()> load, std::function<void()> save);
 
     QCheckBox* enable() const { return chkSaveLog; }

@@ -11,6 +11,7 @@
 #include "reports/show_saved_chart_form.h"
 #include "reports/time_label_ticker.h"
 #include "shell/ap_info.h"
+#include "shell/gui_settings.h"
 #include "shell/message_box.h"
 #include "widgets/rotary_switch.h"
 
@@ -415,7 +416,15 @@ TEST_F(ReportWindows, LogSavingInterval) {
     EXPECT_EQ(APInfo().SaveLogInterval, 1200);
     EXPECT_EQ(APInfo().EnableSaveLog, 0);
     EXPECT_EQ(saved, 1);
-    TTorvoQoSLogCfgForm::setSettingsFile(nullptr, nullptr);
+    TTorvoQoSLogCfgForm::setSettingsFile([] { LoadGuiSettings(); }, [] { SaveGuiSettings(); });
+    // Through the real file: what Apply stored is what the dialog shows next time.
+    TTorvoQoSLogCfgForm again;
+    again.interval()->setText("700");
+    again.btnOKClick();
+    APInfo().SaveLogInterval = 0;
+    TTorvoQoSLogCfgForm third;
+    third.show();
+    EXPECT_EQ(third.interval()->text(), "700");
 }
 
 TEST_F(ReportWindows, AlarmWindowSavesAndClears) {
