@@ -1,9 +1,11 @@
 #include "reports/show_saved_chart_form.h"
 
 #include "reports/rate_scale.h"
-#include "reports/viewer_charts.h"
 #include "shell/ap_info.h"
 #include "shell/message_box.h"
+#include "widgets/latency_chart.h"
+#include "widgets/rate_chart.h"
+#include "widgets/result_grid.h"
 #include "widgets/rotary_switch.h"
 
 #include <QCheckBox>
@@ -49,7 +51,6 @@ constexpr Place kRefresh{824, 609, 75, 25};
 constexpr Place kSaveChart{904, 609, 75, 25};
 
 const QColor kMoneyGreen(192, 220, 192);
-const QColor kHighlight(218, 237, 254); // 16706778
 constexpr double kViewerMinLatencyMs = 0.001;
 
 void place(QWidget* w, const Place& p) {
@@ -67,49 +68,26 @@ QFont gridFont() {
     return formFont();
 }
 
-// A result table: header row and first column fixed and bold, data cells right-aligned.
-QTableWidget* makeGrid(QWidget* parent, const Place& p, const QStringList& headers,
-                       const QString& lastRow) {
-    auto* t = new QTableWidget(10, static_cast<int>(headers.size()), parent);
+// A result table placed and sized as designed.
+ResultGrid* makeGrid(QWidget* parent, const Place& p, const QStringList& headers,
+                     const QString& lastRow) {
+    auto* t = new ResultGrid(headers, {"1", "2", "3", "4", "5", "6", "7", "8", lastRow}, parent);
     place(t, p);
     t->setFont(gridFont());
-    t->horizontalHeader()->hide();
-    t->verticalHeader()->hide();
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->setSelectionMode(QAbstractItemView::NoSelection);
-    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     t->setTextElideMode(Qt::ElideNone);
     t->setWordWrap(false);
-    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    for (int r = 0; r < 10; ++r)
+    for (int r = 0; r < t->rowCount(); ++r)
         t->setRowHeight(r, (p.h - 4) / 10);
-    const int first = 52;
+    const int first = 58;
     const int rest = (p.w - 4 - first) / std::max(1, static_cast<int>(headers.size()) - 1);
     t->setColumnWidth(0, first);
     for (int c = 1; c < headers.size(); ++c)
         t->setColumnWidth(c, rest);
-    QFont bold = gridFont();
-    bold.setBold(true);
-    for (int r = 0; r < 10; ++r) {
-        for (int c = 0; c < headers.size(); ++c) {
-            auto* item = new QTableWidgetItem;
-            if (r == 0 || c == 0) {
-                item->setText(r == 0 ? headers[c] : (r == 9 ? lastRow : QString::number(r)));
-                item->setFont(bold);
-                item->setTextAlignment(Qt::AlignCenter);
-                item->setBackground(parent->palette().color(QPalette::Button));
-            } else {
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-                item->setBackground(Qt::white);
-            }
-            t->setItem(r, c, item);
-        }
-    }
     return t;
 }
 
-void setCell(QTableWidget* t, int row, int col, const std::string& text) {
-    t->item(row, col)->setText(QString::fromStdString(text));
+void setCell(ResultGrid* t, int row, int col, const std::string& text) {
+    t->setCell(col, row, QString::fromStdString(text));
 }
 
 QLineEdit* readOnlyEdit(QWidget* parent, const Place& p) {
@@ -122,12 +100,12 @@ QLineEdit* readOnlyEdit(QWidget* parent, const Place& p) {
 QLabel* label(QWidget* parent, const QString& text, const Place& p, bool bold = false) {
     auto* l = new QLabel(text, parent);
     place(l, p);
-    l->adjustSize(); // labels size to their text, as designed
     if (bold) {
         QFont f = l->font();
         f.setBold(true);
         l->setFont(f);
     }
+    l->adjustSize(); // labels size to their text, as designed
     return l;
 }
 
@@ -184,18 +162,21 @@ void TTorvoQoSShowSavedChartForm::FormCreate() {
     ASGRx = makeGrid(this, kGridRx, {"Stream #", "Rx Packet Rate ", "Rx Line Rate", "Loss Rate"},
                      "Total");
     ASGLatency = makeGrid(this, kGridLatency, {"Stream", "Latency (ms)"}, "Average");
-    for (QTableWidget* t : {ASGTx, ASGRx, ASGLatency}) {
-        connect(t, &QTableWidget::cellClicked, this, [this](int r, int) { SelectViewerStream(r); });
+    for (ResultGrid* t : {ASGTx, ASGRx, ASGLatency}) {
+        connect(t, &ResultGrid::rowClicked, this, [this](int r) { SelectViewerStream(r); });
         connect(t, &QTableWidget::currentCellChanged, this,
                 [this](int r, int, int, int) { SelectViewerStream(r); });
     }
 
-    auto* chart = new QCustomPlot(this);
-    place(chart, kSavedChart);
-    SavedChart = std::make_unique<ViewerRateChart>(chart);
-    auto* lchart = new QCustomPlot(this);
-    place(lchart, kLChart);
-    LChart = std::make_unique<ViewerLatencyChart>(lchart, kViewerMinLatencyMs);
+    SavedChart = new RateChart(this);
+    SavedChart->setObjectName("SavedChart");
+    place(SavedChart, kSavedChart);
+    SavedChart->yAxis->setLabel("Rx Line Rate (Mb/sec)");
+    SavedChart->setPanning(true);
+    LChart = new LatencyChart(this);
+    LChart->setObjectName("LChart");
+    place(LChart, kLChart);
+    LChart->xAxis->setRange(kViewerMinLatencyMs, LatencyChart::kMaxMs);
 
     auto* g1 = new QGroupBox("Vertical Axis Scale of Rx Line Rate", this);
     place(g1, kGroupScale);
@@ -238,17 +219,10 @@ void TTorvoQoSShowSavedChartForm::FormCreate() {
     connect(edtTitle, &QLineEdit::returnPressed, this, [this] { btnSetTitleClick(); });
 
     rbRealTime->setChecked(true);
-    for (int s = 1; s <= 8; ++s)
-        LChart->setBar(s, std::nullopt);
+    LChart->clearLatencies();
 }
 
-QCustomPlot* TTorvoQoSShowSavedChartForm::savedChart() const {
-    return SavedChart->plot();
-}
-QCustomPlot* TTorvoQoSShowSavedChartForm::latencyChart() const {
-    return LChart->plot();
-}
-QTableWidget* TTorvoQoSShowSavedChartForm::table(int which) const {
+ResultGrid* TTorvoQoSShowSavedChartForm::table(int which) const {
     return which == 0 ? ASGTx : which == 1 ? ASGRx : ASGLatency;
 }
 
@@ -272,26 +246,27 @@ void TTorvoQoSShowSavedChartForm::RebuildViewer() {
 }
 
 void TTorvoQoSShowSavedChartForm::showViewerData() {
-    SavedChart->setBottomRange(0, 60);
-    SavedChart->clear();
-    for (int s = 1; s <= 8; ++s) {
-        const auto& pts = Data.ratePoints[static_cast<size_t>(s - 1)];
-        QVector<double> x(static_cast<qsizetype>(pts.size()));
-        QVector<double> y(static_cast<qsizetype>(pts.size()));
-        for (size_t i = 0; i < pts.size(); ++i) {
-            x[static_cast<qsizetype>(i)] = pts[i].x;
-            y[static_cast<qsizetype>(i)] = pts[i].y;
+    SavedChart->clearSamples();
+    // One sample per data row: a point on each curve whose cell was a number.
+    std::array<size_t, 8> next{};
+    std::array<double, RateChart::kStreams> rate{};
+    std::array<bool, RateChart::kStreams> drawn{};
+    for (size_t r = 0; r < Data.realTimeLabels.size(); ++r) {
+        for (size_t s = 0; s < 8; ++s) {
+            const auto& pts = Data.ratePoints[s];
+            drawn[s] = next[s] < pts.size() && pts[next[s]].x == double(r);
+            rate[s] = drawn[s] ? pts[next[s]++].y : 0.0;
         }
-        SavedChart->series(s)->setData(x, y, true);
-        LChart->setBar(s, Data.latencyBars[static_cast<size_t>(s - 1)]);
+        SavedChart->addSample(int(r), QString::fromStdString(Data.realTimeLabels[r]), rate, drawn);
     }
-    // Points carry real-time labels whatever button is checked, as the file was read.
-    relabel(Data.realTimeLabels);
+    SavedChart->setKeyRange(0, 60);
+    for (int s = 1; s <= 8; ++s)
+        LChart->setLatency(s, Data.latencyBars[size_t(s - 1)].value_or(0.0));
     edtStartTime->setText(QString::fromStdString(Data.startTime));
     edtEndTime->setText(QString::fromStdString(Data.endTime));
     FillViewerTables();
-    SavedChart->plot()->replot();
-    LChart->plot()->replot();
+    SavedChart->replot();
+    LChart->replot();
 }
 
 void TTorvoQoSShowSavedChartForm::FillViewerTables() {
@@ -310,63 +285,76 @@ void TTorvoQoSShowSavedChartForm::FillViewerTables() {
 void TTorvoQoSShowSavedChartForm::SelectViewerStream(int row) {
     if (row <= 0 || row > 9)
         return;
-    for (QTableWidget* t : {ASGTx, ASGRx, ASGLatency})
-        for (int r = 1; r <= 9; ++r)
-            for (int c = 1; c < t->columnCount(); ++c)
-                t->item(r, c)->setBackground(r == row ? kHighlight : QColor(Qt::white));
+    for (ResultGrid* t : {ASGTx, ASGRx, ASGLatency})
+        t->highlightRow(row);
     if (row == 9)
         return;
     SelectedStream = row;
-    SavedChart->selectStream(row, chartColors());
-    LChart->applyColors(chartColors());
-    SavedChart->plot()->replot();
-    LChart->plot()->replot();
+    colourCharts();
 }
 
 void TTorvoQoSShowSavedChartForm::ApplyViewerColors() {
-    SavedChart->applyColors(chartColors());
-    LChart->applyColors(chartColors());
+    colourCharts();
     SelectViewerStream(SelectedStream);
 }
 
+void TTorvoQoSShowSavedChartForm::colourCharts() {
+    const ChartColors& c = chartColors();
+    SavedChart->applyColors(c, SelectedStream);
+    // The line chart keeps its designed black background; its legend is divided by white.
+    SavedChart->setBackground(Qt::black);
+    SavedChart->legend->setBorderPen(QPen(Qt::white));
+    if (ChartTitle)
+        ChartTitle->setTextColor(QColor::fromRgb(ColorRefToRgb(c.AxisColor)));
+    LChart->applyColors(c);
+    SavedChart->replot();
+    LChart->replot();
+}
+
 void TTorvoQoSShowSavedChartForm::VRotaryChange() {
-    SavedChart->setLeftMaximum(RateAxisMaximum(VRotary->position()));
-    SavedChart->plot()->replot();
+    SavedChart->setValueMaximum(RateAxisMaximum(VRotary->position()));
+    SavedChart->replot();
 }
 
 void TTorvoQoSShowSavedChartForm::relabel(const std::vector<std::string>& labels) {
-    QVector<QString> l;
+    QStringList l;
     l.reserve(static_cast<qsizetype>(labels.size()));
     for (const std::string& s : labels)
         l.push_back(QString::fromStdString(s));
-    SavedChart->ticker().setLabels(std::move(l));
+    SavedChart->relabel(l);
 }
 
 void TTorvoQoSShowSavedChartForm::rbRealTimeClick() {
-    SavedChart->setBottomTitle("Real Time (hh:mm:ss)");
+    SavedChart->setTimeTitle("Real Time (hh:mm:ss)");
     relabel(Data.realTimeLabels);
-    SavedChart->plot()->replot();
+    SavedChart->replot();
 }
 
 void TTorvoQoSShowSavedChartForm::rbElapsedTimeClick() {
-    SavedChart->setBottomTitle("Elapsed Time (hh:mm:ss)");
+    SavedChart->setTimeTitle("Elapsed Time (hh:mm:ss)");
     relabel(Data.elapsedTimeLabels);
-    SavedChart->plot()->replot();
+    SavedChart->replot();
 }
 
 void TTorvoQoSShowSavedChartForm::chkFullRangeClick() {
     if (!chkFullRange->isChecked())
-        SavedChart->setBottomRange(0, 60);
+        SavedChart->setKeyRange(0, 60);
     else if (const std::optional<int> max = FullRangeMaximum(RowTotal))
-        SavedChart->setBottomRange(0, *max);
-    SavedChart->plot()->replot();
+        SavedChart->setKeyRange(0, *max);
+    SavedChart->replot();
 }
 
 void TTorvoQoSShowSavedChartForm::btnSetTitleClick() {
     if (edtTitle->text().isEmpty())
         return;
-    SavedChart->setTitle(edtTitle->text());
-    ApplyViewerColors();
+    if (!ChartTitle) {
+        SavedChart->plotLayout()->insertRow(0);
+        ChartTitle =
+            new QCPTextElement(SavedChart, QString(), QFont(font().family(), 10, QFont::Bold));
+        SavedChart->plotLayout()->addElement(0, 0, ChartTitle);
+    }
+    ChartTitle->setText(edtTitle->text());
+    colourCharts();
 }
 
 void TTorvoQoSShowSavedChartForm::btnSaveChartClick() {
@@ -388,7 +376,7 @@ QString TTorvoQoSShowSavedChartForm::SaveChart(const QString& fileName, bool jpe
     // Drawn into a side file and renamed, so a failed save leaves neither a cut picture nor a
     // temporary file behind.
     const QString part = info.absoluteFilePath() + ".part";
-    QCustomPlot* plot = SavedChart->plot();
+    QCustomPlot* plot = SavedChart;
     bool ok = false;
     if (jpeg || suffix == "jpg" || suffix == "jpeg")
         ok = plot->saveRastered(part, 0, 0, 1.0, "JPG", 100);

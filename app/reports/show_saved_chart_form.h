@@ -8,10 +8,10 @@
 #include <QString>
 #include <QWidget>
 
-#include <memory>
+#include <functional>
 
 class QCheckBox;
-class QCustomPlot;
+class QCPTextElement;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,9 +19,10 @@ class QRadioButton;
 class QTableWidget;
 
 namespace qx::app {
+class LatencyChart;
+class RateChart;
+class ResultGrid;
 class RotarySwitch;
-class ViewerLatencyChart;
-class ViewerRateChart;
 } // namespace qx::app
 
 class TTorvoQoSShowSavedChartForm : public QWidget {
@@ -55,9 +56,9 @@ public:
     int SelectedStream = 1;
 
     // For tests and the screenshot script.
-    QCustomPlot* savedChart() const;
-    QCustomPlot* latencyChart() const;
-    QTableWidget* table(int which) const; // 0 ASGTx, 1 ASGRx, 2 ASGLatency
+    qx::app::RateChart* savedChart() const { return SavedChart; }
+    qx::app::LatencyChart* latencyChart() const { return LChart; }
+    qx::app::ResultGrid* table(int which) const; // 0 ASGTx, 1 ASGRx, 2 ASGLatency
     qx::app::RotarySwitch* rotary() const { return VRotary; }
     QCheckBox* fullRange() const { return chkFullRange; }
     QRadioButton* realTime() const { return rbRealTime; }
@@ -76,14 +77,16 @@ private:
     void FormCreate();
     void relabel(const std::vector<std::string>& labels);
     void showViewerData();
+    void colourCharts();
 
     qx::app::ReportLog Log;
     qx::app::ViewerData Data;
-    std::unique_ptr<qx::app::ViewerRateChart> SavedChart;
-    std::unique_ptr<qx::app::ViewerLatencyChart> LChart;
-    QTableWidget* ASGTx = nullptr;
-    QTableWidget* ASGRx = nullptr;
-    QTableWidget* ASGLatency = nullptr;
+    qx::app::RateChart* SavedChart = nullptr;
+    qx::app::LatencyChart* LChart = nullptr;
+    QCPTextElement* ChartTitle = nullptr;
+    qx::app::ResultGrid* ASGTx = nullptr;
+    qx::app::ResultGrid* ASGRx = nullptr;
+    qx::app::ResultGrid* ASGLatency = nullptr;
     QLineEdit* edtStartTime = nullptr;
     QLineEdit* edtEndTime = nullptr;
     qx::app::RotarySwitch* VRotary = nullptr;

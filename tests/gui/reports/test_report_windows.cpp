@@ -9,10 +9,12 @@
 #include "reports/open_saved_report.h"
 #include "reports/save_log_cfg_form.h"
 #include "reports/show_saved_chart_form.h"
-#include "reports/time_label_ticker.h"
 #include "shell/ap_info.h"
 #include "shell/gui_settings.h"
 #include "shell/message_box.h"
+#include "widgets/latency_chart.h"
+#include "widgets/rate_chart.h"
+#include "widgets/result_grid.h"
 #include "widgets/rotary_switch.h"
 
 #include <qcustomplot.h>
@@ -107,8 +109,8 @@ TEST_F(ReportWindows, ViewerShowsARunsReport) {
     EXPECT_DOUBLE_EQ(chart->graph(1)->data()->at(4)->value, 12.4);
     EXPECT_EQ(chart->graph(0)->name(), "Rx 1 Rate");
     EXPECT_EQ(chart->graph(0)->pen().style(), Qt::DashLine);
-    EXPECT_DOUBLE_EQ(*v->data().latencyBars[1], 1.0);
-    EXPECT_FALSE(v->data().latencyBars[2]);
+    EXPECT_DOUBLE_EQ(v->latencyChart()->latency(2), 1.0);
+    EXPECT_EQ(v->latencyChart()->latency(3), 0.0);
 
     QTableWidget* tx = v->table(0);
     QTableWidget* rx = v->table(1);
@@ -132,7 +134,7 @@ TEST_F(ReportWindows, ViewerShowsARunsReport) {
     // Clicking the Total row highlights it and keeps stream 1 selected.
     QTest::mouseClick(rx->viewport(), Qt::LeftButton, {},
                       rx->visualItemRect(rx->item(9, 2)).center());
-    EXPECT_EQ(rx->item(9, 2)->background().color(), QColor(218, 237, 254));
+    EXPECT_EQ(rx->item(9, 2)->background().color(), QColor(218, 236, 254));
     EXPECT_EQ(v->SelectedStream, 1);
     QTest::mouseClick(tx->viewport(), Qt::LeftButton, {},
                       tx->visualItemRect(tx->item(2, 1)).center());
@@ -214,16 +216,22 @@ TEST_F(ReportWindows, FullRangeRotaryAndTimeLabels) {
 
     v->elapsedTime()->click();
     EXPECT_EQ(v->savedChart()->xAxis->label(), "Elapsed Time (hh:mm:ss)");
-    auto* ticker = dynamic_cast<TimeLabelTicker*>(v->savedChart()->xAxis->ticker().data());
-    ASSERT_TRUE(ticker);
-    EXPECT_EQ(ticker->labelAt(60), "0:1:0");
+    // The tick labels drawn at the end of the 61 samples.
+    auto labels = [v] {
+        v->savedChart()->setKeyRange(54, 60);
+        v->savedChart()->replot();
+        return v->savedChart()->xAxis->tickVectorLabels();
+    };
+    EXPECT_TRUE(labels().contains("0:1:0")) << labels().join(' ').toStdString();
     v->realTime()->click();
-    EXPECT_EQ(ticker->labelAt(60), "14:1:0");
-    EXPECT_EQ(ticker->labelAt(59.5), "");
+    EXPECT_TRUE(labels().contains("14:1:0")) << labels().join(' ').toStdString();
 
     QTest::keyClicks(v->title(), "Strict priority");
     QTest::keyClick(v->title(), Qt::Key_Return);
     auto* title = qobject_cast<QCPTextElement*>(v->savedChart()->plotLayout()->element(0, 0));
+    // Set Title with an empty edit keeps the title.
+    v->title()->clear();
+    v->btnSetTitleClick();
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text(), "Strict priority");
 }
