@@ -6,6 +6,8 @@
 #include "reports/show_saved_chart_form.h"
 #include "reports/viewer_model.h"
 #include "shell/ap_info.h"
+#include "widgets/latency_chart.h"
+#include "widgets/rate_chart.h"
 
 #include <qcustomplot.h>
 
