@@ -24,7 +24,7 @@ struct DriverRun {
 };
 
 // Runs the driver in dir with the offscreen platform; kills it after the time-out.
-DriverRun runDriver(const std::string& dir) {
+DriverRun runDriver(const std::string& dir, const char* option = nullptr) {
     int out[2];
     if (pipe(out) != 0)
         return {};
@@ -36,7 +36,8 @@ DriverRun runDriver(const std::string& dir) {
         if (chdir(dir.c_str()) != 0)
             _exit(126);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        execl(QX_PROGRAM_DRIVER, QX_PROGRAM_DRIVER, dir.c_str(), static_cast<char*>(nullptr));
+        execl(QX_PROGRAM_DRIVER, QX_PROGRAM_DRIVER, dir.c_str(), option,
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
@@ -132,5 +133,24 @@ TEST(Program, StartsShowsMediaAndClosesInOrder) {
     ASSERT_GE(seen.size(), shutdown.size()) << hex(seen);
     const std::vector<uint16_t> tail(seen.end() - static_cast<long>(shutdown.size()), seen.end());
     EXPECT_EQ(hex(tail), hex(shutdown)) << "all: " << hex(seen);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Program, ShowsLinkDownWhenTheTesterGoes) {
+    // The tester's interface disappears while the program runs: both ports show link down,
+    // and closing still ends the process as usual.
+    const std::string dir =
+        std::filesystem::temp_directory_path() / ("qx-e2e-unplug-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    auto emulator = e2e::startEmulator();
+    ASSERT_TRUE(emulator);
+    const DriverRun run = runDriver(dir, "--unplug");
+    std::printf("%s", run.output.c_str());
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("media A: 100 FULL\n"), std::string::npos);
+    EXPECT_NE(run.output.find("unplugged A: Link Down\n"), std::string::npos);
+    EXPECT_NE(run.output.find("unplugged B: Link Down\n"), std::string::npos);
+    EXPECT_NE(run.output.find("terminate\n"), std::string::npos);
+    emulator->stop();
     std::filesystem::remove_all(dir);
 }

@@ -2,13 +2,17 @@
 // tester (the emulator), waits for both ports' media, opens the about window, then closes the
 // main window, which ends the process through the library. Prints what it saw and timings.
 //
-//   e2e_program_driver LOCK_DIR
+//   e2e_program_driver LOCK_DIR [--unplug]
+//
+// --unplug: once the media are shown, the tester's interface goes away; the information
+// window must then show both ports' link down.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "shell/about_form.h"
@@ -202,6 +206,19 @@ int main(int argc, char** argv) {
     main->About1Click();
     for (const QString& line : main->aboutForm()->versionText().split('\n'))
         std::printf("about: %s\n", qPrintable(line));
+    if (argc > 2 && std::string(argv[2]) == "--unplug") {
+        std::fflush(stdout);
+        if (std::system("ip link del qx0") != 0)
+            std::printf("unplug failed\n");
+        for (int i = 0; i < 500; ++i) {
+            if (main->windows().info->mediaText(1) == "Link Down" &&
+                main->windows().info->mediaText(2) == "Link Down")
+                break;
+            WaitMilliseconds(10);
+        }
+        std::printf("unplugged A: %s\n", qPrintable(main->windows().info->mediaText(1)));
+        std::printf("unplugged B: %s\n", qPrintable(main->windows().info->mediaText(2)));
+    }
     std::printf("closing\n");
     std::fflush(stdout);
     main->close();
