@@ -194,21 +194,30 @@ TEST_F(Link, G_HostileFramesChangeNothing) {
     // Foreign, truncated and garbage frames, and control frames of unknown codes, while capture
     // is off: nothing reaches the callback and commands keep working.
     Reports::instance().clear();
-    gEmu->injectForeign(200);
-    gEmu->injectTruncated(200);
-    gEmu->injectGarbage(200);
-    for (uint16_t code : {0x1234, 0x8001, 0x0400, 0x2003}) {
+    ASSERT_EQ(gEmu->injectForeign(200), 200u);
+    gEmu->injectTruncated(200); // the TAP refuses those shorter than a header
+    ASSERT_EQ(gEmu->injectGarbage(200), 200u);
+    const uint16_t unknown[] = {0x1234, 0x8001, 0x0400, 0x2003};
+    for (uint16_t code : unknown) {
         auto f = controlFrame(0xFFAC, code, 60);
-        gEmu->sendToHost(f.data(), f.size());
+        ASSERT_TRUE(gEmu->sendToHost(f.data(), f.size()));
     }
-    auto huge = controlFrame(0xFFAC, 0x2010, 1514);
-    gEmu->sendToHost(huge.data(), huge.size());
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    for (const auto& r : Reports::instance().all())
-        EXPECT_TRUE(r.code() == 0x2010 || r.code() == 0x2001 || r.code() == 0x6080 ||
-                    (r.code() & 0xFEFF) == 0x0000 || (r.code() & 0xFEFF) == 0x6024 ||
-                    r.code() == 0x2110 || r.code() == 0x2101)
-            << std::hex << r.code();
+    // Foreign frames whose bytes 14-15 happen to hold report codes are still foreign.
+    for (uint16_t code : {0x2010, 0x6080, 0x2001}) {
+        auto f = controlFrame(0x0800, code, 60);
+        ASSERT_TRUE(gEmu->sendToHost(f.data(), f.size()));
+    }
+    // Frames are handled in order: once this full-size report is up, so is every frame above.
+    auto sentinel = controlFrame(0xFFAC, 0x2010, 1514);
+    sentinel[100] = 0x5A;
+    ASSERT_TRUE(gEmu->sendToHost(sentinel.data(), sentinel.size()));
+    ASSERT_TRUE(Reports::instance().waitFor([&](const Report& r) { return r.frame == sentinel; }));
+    for (const auto& r : Reports::instance().all()) {
+        EXPECT_EQ(r.etherType(), 0xFFAC) << "a foreign frame reached the callback";
+        for (uint16_t code : unknown)
+            EXPECT_FALSE(r.code() == code && r.frame.size() == 60) << std::hex << code;
+        EXPECT_LT(r.code(), 0x9000) << "a garbage frame reached the callback";
+    }
     const auto t0 = Clock::now();
     EXPECT_EQ(Torvo_SYS_ChangeToPGMode(), 1);
     EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(500));

@@ -245,7 +245,8 @@ namespace {
 
 struct CallbackLog {
     std::atomic<int> oldCalls{0}, newCalls{0};
-    std::atomic<bool> insideOld{false}, release{false}, switched{false}, switchedSeenInside{false};
+    std::atomic<bool> insideOld{false}, release{false}, switched{false};
+    std::atomic<bool> switchedSeenInside{false}, oldDone{false};
 };
 CallbackLog* gLog = nullptr;
 
@@ -256,6 +257,7 @@ void oldCallback(const uint8_t*, uint32_t, uint32_t, uint32_t) {
         std::this_thread::sleep_for(milliseconds(1));
     // The last thing this call does: has the switch already returned?
     gLog->switchedSeenInside = gLog->switched.load();
+    gLog->oldDone = true;
 }
 
 void newCallback(const uint8_t*, uint32_t, uint32_t, uint32_t) {
@@ -284,6 +286,7 @@ TEST_F(LinkTest, SwitchingTheCallbackWaitsForTheCallInProgress) {
     eventually([&] { return log.switched.load(); }, 300);
     log.release = true;
     other.join();
+    ASSERT_TRUE(eventually([&] { return log.oldDone.load(); }));
     EXPECT_FALSE(log.switchedSeenInside) << "the switch returned while the old callback ran";
 
     // Nothing reaches the old callback after the switch.
