@@ -108,6 +108,9 @@ private:
                 continue;
             if (poll(fds, 2, kIdlePollMs) < 0 && errno != EINTR)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if ((fds[0].revents & (POLLHUP | POLLNVAL)) != 0 ||
+                ((fds[0].revents & POLLERR) != 0 && socketFailed(fds[0].fd)))
+                return false;
             if ((fds[1].revents & POLLIN) != 0) {
                 uint64_t count;
                 if (read(wakeFd_, &count, sizeof count) < 0) {
@@ -116,6 +119,16 @@ private:
             }
         }
         return true;
+    }
+
+    // A packet socket reports its interface going down or away as a pending socket error;
+    // reading it also clears it, so a passing error does not wake the poll again and again.
+    static bool socketFailed(int fd) {
+        int err = 0;
+        socklen_t len = sizeof err;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0)
+            return true;
+        return err == ENETDOWN || err == ENXIO || err == ENODEV;
     }
 
     void answerStats() {
