@@ -5,6 +5,7 @@
 #include "api/library.h"
 #include "api/qx250vtapi.h"
 #include "emulator/emulator.h"
+#include "line_rate_flood.h"
 
 #include <atomic>
 #include <chrono>
@@ -22,7 +23,6 @@ void onReport(const uint8_t* f, uint32_t len, uint32_t, uint32_t) {
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-    constexpr double kRate = 148810.0; // 64 bytes + 8 preamble + 12 gap = 672 bit times
     qx::emu::Emulator emu;
     std::string err;
     if (!emu.start(&err)) {
@@ -37,24 +37,9 @@ int main(int argc, char** argv) {
     Torvo_SYS_Init(onReport);
     Torvo_LC_StartRxCapture(1);
 
-    uint8_t frame[60] = {0x02, 0, 0, 0, 0, 1, 0x02, 0, 0, 0, 0, 2, 0x08, 0x00};
-    using Clock = std::chrono::steady_clock;
-    const auto t0 = Clock::now();
-    uint64_t sent = 0, failed = 0;
-    for (;;) {
-        const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
-        if (elapsed >= seconds)
-            break;
-        const auto due = static_cast<uint64_t>(elapsed * kRate);
-        while (sent < due) {
-            frame[20] = static_cast<uint8_t>(sent);
-            if (!emu.sendToHost(frame, sizeof frame))
-                ++failed;
-            ++sent;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+    const auto flood = qx::bench::floodForeign(emu, seconds);
+    const uint64_t sent = flood.sent, failed = flood.failed;
+    const double took = flood.seconds;
     std::this_thread::sleep_for(std::chrono::milliseconds(500)); // let the receive thread drain
     uint64_t seen = 0, dropped = 0;
     qx::api::library().link.captureStats(seen, dropped);

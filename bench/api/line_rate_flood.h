@@ -1,0 +1,46 @@
+// A flood of 60-byte frames of a foreign EtherType from the emulator to the host at 100 Mb/s line
+// rate (148,810 frames/s: 64 bytes with FCS + 8 preamble + 12 gap = 672 bit times each).
+#pragma once
+
+#include "emulator/emulator.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+namespace qx::bench {
+
+inline constexpr double kLineRate = 148810.0;
+
+struct FloodResult {
+    uint64_t sent = 0;
+    uint64_t failed = 0;
+    double seconds = 0;
+};
+
+// Sends at line rate for the given time (or until stop is set), in bursts every 100 us.
+inline FloodResult floodForeign(emu::Emulator& emu, double seconds,
+                                const std::atomic<bool>* stop = nullptr) {
+    uint8_t frame[60] = {0x02, 0, 0, 0, 0, 1, 0x02, 0, 0, 0, 0, 2, 0x08, 0x00};
+    using Clock = std::chrono::steady_clock;
+    FloodResult r;
+    const auto t0 = Clock::now();
+    for (;;) {
+        const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (elapsed >= seconds || (stop != nullptr && stop->load()))
+            break;
+        const auto due = static_cast<uint64_t>(elapsed * kLineRate);
+        while (r.sent < due) {
+            frame[20] = static_cast<uint8_t>(r.sent);
+            if (!emu.sendToHost(frame, sizeof frame))
+                ++r.failed;
+            ++r.sent;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    return r;
+}
+
+} // namespace qx::bench
