@@ -54,6 +54,10 @@ TTorvoQoSSetChartColorForm::TTorvoQoSSetChartColorForm(QWidget* parent) : QWidge
 }
 
 void TTorvoQoSSetChartColorForm::FormCreate() {
+    // The designed 8-point face at 96 dpi.
+    QFont f = font();
+    f.setPixelSize(11);
+    setFont(f);
     resize(734, 402);
     auto* box = new QGroupBox("Edit Color", this);
     box->setGeometry(8, 4, 718, 350);
@@ -87,7 +91,7 @@ void TTorvoQoSSetChartColorForm::FormCreate() {
 
     auto widths = [box](const QString& text, int y) {
         auto* l = new QLabel(text, box);
-        l->setGeometry(488, y, 140, 22);
+        l->setGeometry(488, y, 144, 22);
         auto* cb = new QComboBox(box);
         cb->setGeometry(634, y, 60, 22);
         for (int w = kMinCurveWidth; w <= kMaxCurveWidth; ++w)

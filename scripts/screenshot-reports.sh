@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Screenshots of the report windows under Xvfb:
+#   reports-viewer.png   a saved report viewer showing the report of a 30 s run that the
+#                        headless runner made against the emulator (strict-priority DUT)
+#   reports-counter.png  the program's counter window during a test run against the emulator
+#   reports-colors.png   the chart colour dialog
+# Writes them to OUT (default build/screenshots). Needs root (network namespace), Xvfb,
+# ImageMagick and xdotool.
+#
+#   scripts/screenshot-reports.sh [OUT]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+build=${QX_BUILD_DIR:-build}
+out=$(realpath -m "${1:-$build/screenshots}")
+mkdir -p "$out"
+cmake --build "$build" --target QX250VTQoSAP qx250vt-emu qx250vt-qos reports_screens >/dev/null
+
+display=":$((50 + RANDOM % 40))"
+work=$(mktemp -d)
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+prog=""
+cleanup() {
+    [ -n "$prog" ] && kill "$prog" 2>/dev/null || true
+    kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || sleep 1
+shot() { import -window root "$out/$1"; echo "screenshots: $out/$1"; }
+netns() { "$repo/scripts/qx-netns-run" --emu "$repo/$build/emulator/qx250vt-emu" -- "$@"; }
+
+mkdir -p "$work/cfg" "$work/Log"
+cp "$repo/examples/qos-8-streams.cfg" "$work/cfg/testcfg.cfg"
+
+# A real report: 30 s through the emulator's strict-priority DUT.
+(cd "$work" && netns "$repo/$build/app/cli/qx250vt-qos" run --time 30 \
+    --report "$work/Log/run.csv") >"$work/run.log" 2>&1 || {
+    echo "screenshots: the run failed" >&2; cat "$work/run.log" >&2; exit 1; }
+
+(cd "$work" && exec "$repo/$build/tests/gui/reports/reports_screens" viewer "$work/Log/run.csv") \
+    >"$work/viewer.log" 2>&1 &
+prog=$!
+sleep 3
+shot reports-viewer.png
+kill "$prog"; wait "$prog" 2>/dev/null || true
+prog=""
+
+(cd "$work" && exec "$repo/$build/tests/gui/reports/reports_screens" colors) >/dev/null 2>&1 &
+prog=$!
+sleep 2
+shot reports-colors.png
+kill "$prog"; wait "$prog" 2>/dev/null || true
+prog=""
+
+# The program against the emulator: Test > Test Panel, its start button, then the counter
+# window from the main tool bar while the run goes on.
+(cd "$work" && netns "$repo/$build/app/shell/QX250VTQoSAP") >"$work/program.log" 2>&1 &
+prog=$!
+win=""
+for _ in $(seq 100); do
+    win=$(xdotool search --name '^QX-250VT QoS$' 2>/dev/null | head -1) && [ -n "$win" ] && break
+    sleep 0.1
+done
+[ -n "$win" ] || { echo "screenshots: the program did not open" >&2; cat "$work/program.log" >&2; exit 1; }
+sleep 5
+# Without a window manager the keyboard follows the pointer: keep it over the main window.
+xdotool mousemove 1000 1000 click 1; sleep 0.3
+xdotool key alt+t Return; sleep 1.5
+# The test panel opens at the top left of the MDI area; its first tool button starts the run
+# (the configuration's test time). Once the set-up is through, the main tool bar's fourth
+# button shows the counter window.
+xdotool mousemove 21 94 click 1; sleep 12
+for _ in 1 2 3; do
+    xdotool mousemove 119 36 click 1; sleep 1
+    xdotool search --name '^Counter Panel$' >/dev/null 2>&1 && break
+done
+sleep 2
+shot reports-counter.png
+xdotool mousemove 1000 1000 click 1; sleep 0.3
+xdotool key alt+f Up Return
+for _ in $(seq 300); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
+prog=""
