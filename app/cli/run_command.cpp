@@ -16,6 +16,7 @@
 #include <QEventLoop>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -35,10 +36,12 @@ using qx::app::TestConfig;
 int gSignalPipe[2] = {-1, -1};
 
 extern "C" void onStopSignal(int sig) {
+    const int savedErrno = errno; // the interrupted code may be reading it
     const char c = static_cast<char>(sig);
     [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[1], &c, 1);
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    errno = savedErrno;
 }
 
 bool installStopSignals() {
