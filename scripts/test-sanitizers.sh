@@ -7,8 +7,13 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
 
+# Without the GUI nothing may need the windows' packages: they are hidden from these builds, so
+# a find_package of them outside QX_BUILD_GUI fails the configuration.
 common=(-G Ninja -DQX_WERROR=ON -DQX_BUILD_BENCH=OFF -DQX_BUILD_GUI=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+        -DCMAKE_DISABLE_FIND_PACKAGE_Qt6Gui=ON -DCMAKE_DISABLE_FIND_PACKAGE_Qt6Widgets=ON
+        -DCMAKE_DISABLE_FIND_PACKAGE_Qt6PrintSupport=ON -DCMAKE_DISABLE_FIND_PACKAGE_QCustomPlotQt6=ON
+        -Wno-dev --no-warn-unused-cli)
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan "${common[@]}" "-DQX_SANITIZE=address;undefined" -DQX_LIBFUZZER=ON >/dev/null
