@@ -7,8 +7,10 @@
 // so a handler that reads a record and tests ok() once has one exit path for a short frame.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace qx::proto {
 
@@ -25,20 +27,25 @@ public:
         return offset <= length_ && count <= length_ - offset;
     }
 
-    uint8_t u8(size_t offset) { return static_cast<uint8_t>(read(offset, 1)); }
-    uint16_t be16(size_t offset) { return static_cast<uint16_t>(read(offset, 2)); }
-    uint32_t be32(size_t offset) { return static_cast<uint32_t>(read(offset, 4)); }
-    uint64_t be64(size_t offset) { return read(offset, 8); }
+    uint8_t u8(size_t offset) { return read<uint8_t>(offset); }
+    uint16_t be16(size_t offset) { return read<uint16_t>(offset); }
+    uint32_t be32(size_t offset) { return read<uint32_t>(offset); }
+    uint64_t be64(size_t offset) { return read<uint64_t>(offset); }
 
 private:
-    uint64_t read(size_t offset, size_t count) {
-        if (!has(offset, count)) {
+    template <typename T> T read(size_t offset) {
+        if (!has(offset, sizeof(T))) {
             ok_ = false;
             return 0;
         }
-        uint64_t v = 0;
-        for (size_t i = 0; i < count; ++i)
-            v = (v << 8) | data_[offset + i];
+        T v;
+        std::memcpy(&v, data_ + offset, sizeof v);
+        if constexpr (std::endian::native == std::endian::little && sizeof(T) == 2)
+            v = __builtin_bswap16(v);
+        else if constexpr (std::endian::native == std::endian::little && sizeof(T) == 4)
+            v = __builtin_bswap32(v);
+        else if constexpr (std::endian::native == std::endian::little && sizeof(T) == 8)
+            v = __builtin_bswap64(v);
         return v;
     }
 
