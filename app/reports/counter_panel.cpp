@@ -74,6 +74,10 @@ void TfrmCounterPanel::FormCreate() {
     for (int r = 1; r <= 7; ++r)
         strGrid->item(r, kCounterTotalColumn)->setText("N/A");
     recolour();
+    // The first data cell is the current one, as in a grid with fixed cells; no highlight yet.
+    strGrid->blockSignals(true);
+    strGrid->setCurrentCell(1, 1);
+    strGrid->blockSignals(false);
     connect(strGrid, &QTableWidget::currentCellChanged, this,
             [this](int r, int c, int, int) { strGridCellChanging(r, c); });
     TimerRefreshCounter.setInterval(1000);
