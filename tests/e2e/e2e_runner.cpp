@@ -8,11 +8,11 @@
 #include "execute/run_library.h"
 #include "shell/message_box.h"
 #include "stats/report_dispatcher.h"
+#include "unit/cli/child_process.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -53,29 +53,22 @@ protected:
     // Runs the runner in the test's folder; with `interrupt`, sends it that signal once the
     // live output shows the sample of elapsed time 0:0:2.
     Result run(const QStringList& args, int interrupt = 0) {
-        QProcess p;
-        p.setWorkingDirectory(dir.path());
-        p.start(QStringLiteral(QX_RUNNER), args);
-        p.closeWriteChannel();
-        std::string out;
+        std::vector<std::string> a;
+        for (const QString& s : args)
+            a.push_back(s.toStdString());
+        test::ChildProcess p(QX_RUNNER, a, dir.path().toStdString());
         bool sent = false;
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (p.state() != QProcess::NotRunning && std::chrono::steady_clock::now() < limit) {
-            p.waitForReadyRead(200);
-            out += p.readAllStandardOutput().toStdString();
-            if (interrupt && !sent && out.find("\n0:0:2 ") != std::string::npos) {
-                ::kill(static_cast<pid_t>(p.processId()), interrupt);
+        while (p.pump(200) && std::chrono::steady_clock::now() < limit) {
+            if (interrupt && !sent && p.out.find("\n0:0:2 ") != std::string::npos) {
+                ::kill(p.pid(), interrupt);
                 sent = true;
             }
         }
-        if (p.state() != QProcess::NotRunning) {
-            p.kill();
-            p.waitForFinished();
+        const int code = p.wait(std::chrono::seconds(30));
+        if (code == -1 && p.running())
             ADD_FAILURE() << "the runner did not end";
-        }
-        out += p.readAllStandardOutput().toStdString();
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, out,
-                p.readAllStandardError().toStdString()};
+        return {code, p.out, p.err};
     }
 
     std::string reportOf(const Result& r) const {

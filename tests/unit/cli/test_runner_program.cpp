@@ -1,12 +1,12 @@
 // qx250vt-qos as a user runs it, without a tester: help, bad options, and verdicts of saved
 // reports with their exit codes (0 PASS, 1 FAIL, 2 no verdict) and JSON summary.
+#include "child_process.h"
 #include "config/cfg_file.h"
 #include "report_fixture.h"
 
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -25,12 +25,12 @@ struct Result {
 };
 
 Result runner(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(QX_RUNNER), args);
-    p.closeWriteChannel();
-    p.waitForFinished(30000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
+    std::vector<std::string> a;
+    for (const QString& s : args)
+        a.push_back(s.toStdString());
+    test::ChildProcess p(QX_RUNNER, a);
+    const int code = p.wait(std::chrono::seconds(30));
+    return {code, p.out, p.err};
 }
 
 class RunnerProgram : public ::testing::Test {
