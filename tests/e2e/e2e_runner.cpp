@@ -99,7 +99,8 @@ TEST_P(RunnerOnScheduler, VerdictOfTheExample) {
     const SchedulerCase& c = GetParam();
     startEmulator(c.scheduler);
     const Result r = run({"run", "--config", kExample, "--time", "5"});
-    std::printf("%s:\n%s%s\n", c.name, r.out.substr(r.out.find("Stream  CoS  Tx")).c_str(),
+    const size_t table = r.out.find("Stream  CoS  Tx");
+    std::printf("%s:\n%s%s\n", c.name, table == std::string::npos ? "" : r.out.c_str() + table,
                 r.err.c_str());
     EXPECT_EQ(r.code, c.code) << r.err;
     EXPECT_TRUE(r.out.ends_with(c.last)) << r.out;
