@@ -101,6 +101,8 @@ TTorvoQoSExecuteForm::TTorvoQoSExecuteForm(QWidget* parent) : QWidget(parent) {
     ownClock_ = std::make_unique<QtRunClock>();
     clock_ = ownClock_.get();
     createControls();
+    // The colour window's Apply reaches the open test panel at once, as it does every viewer.
+    colorToken_ = SubscribeChartColors([this] { ApplyChartColors(); });
     makeEngine();
     // Window creation: stream 1 selected, records zeroed, real time on the bottom axis.
     APInfo().PortStats.zeroAll();
@@ -114,7 +116,9 @@ TTorvoQoSExecuteForm::TTorvoQoSExecuteForm(QWidget* parent) : QWidget(parent) {
     };
 }
 
-TTorvoQoSExecuteForm::~TTorvoQoSExecuteForm() = default;
+TTorvoQoSExecuteForm::~TTorvoQoSExecuteForm() {
+    UnsubscribeChartColors(colorToken_);
+}
 
 void TTorvoQoSExecuteForm::setTesterApi(TesterApi& api) {
     if (engine_->busy())

@@ -100,6 +100,7 @@ private:
     qx::app::RunClock* clock_ = nullptr;
     std::unique_ptr<qx::app::ExecuteEngine> engine_;
     int SelectedStream = 1;
+    int colorToken_ = -1;
     QStatusBar* StatusBar1 = nullptr;
     QToolBar* ToolBar1 = nullptr;
     FileChooser chooseSaveFile_;

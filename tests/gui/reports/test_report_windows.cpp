@@ -2,6 +2,7 @@
 // their slots, pictures and scales; the chart colour dialog applied to two viewers; the counter
 // window's refreshes; the log-saving dialog's interval; the alarm window.
 #include "../../unit/config/temp_dir.h"
+#include "execute/execute_form.h"
 #include "execute/report.h"
 #include "reports/alarm_form.h"
 #include "reports/chart_color_form.h"
@@ -295,6 +296,7 @@ TEST_F(ReportWindows, ColourApplyReachesEveryViewer) {
         form.btnCancelClick();
         EXPECT_EQ(chartColors(), DefaultChartColors());
     }
+    TTorvoQoSExecuteForm panel; // the test panel, open but idle
     TTorvoQoSSetChartColorForm form;
     form.show();
     EXPECT_TRUE(form.radio(0)->isChecked());
@@ -317,6 +319,8 @@ TEST_F(ReportWindows, ColourApplyReachesEveryViewer) {
         EXPECT_EQ(v->savedChart()->xAxis->basePen().color(), QColor(0, 0, 255));
         EXPECT_EQ(v->savedChart()->graph(1)->pen().color(), QColor(191, 96, 0));
     }
+    EXPECT_EQ(panel.RptChart->graph(0)->pen().color(), QColor(10, 20, 30));
+    EXPECT_EQ(panel.RptChart->graph(0)->pen().width(), 5);
     std::ifstream in(file, std::ios::binary);
     const std::string written{std::istreambuf_iterator<char>(in), {}};
     EXPECT_NE(written.find("SelStream1Color=0x001E140A\r\n"), std::string::npos);
