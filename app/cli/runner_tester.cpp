@@ -2,9 +2,9 @@
 
 #include "cli/cli_options.h"
 #include "shell/ap_info.h"
-#include "shell/report_bridge.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
+#include "stats/report_dispatcher.h"
 
 #include <QCoreApplication>
 
@@ -64,6 +64,20 @@ private:
     TesterApi& lib_;
 };
 
+// The report dispatch over the program's statistics, as the program installs it but without the
+// bridge that hands media and debug-log news to windows: the runner has none. It lives until the
+// process ends, so a receive thread still running at exit never sees it freed.
+void installReportDispatch() {
+    static qx::stats::ReportDispatcher* dispatcher = [] {
+        auto& info = qx::app::APInfo();
+        auto* d = new qx::stats::ReportDispatcher(info.Device, info.PortStats, info.DecoderInputs,
+                                                  info.DebugLog, info.Clock);
+        qx::stats::installReportDispatcher(d);
+        return d;
+    }();
+    (void)dispatcher;
+}
+
 class SilentProgress final : public qx::app::ShutdownProgress {
 public:
     void show(int, int, int, int, int) override {}
@@ -84,7 +98,7 @@ std::optional<std::string> RunnerTester::connect() {
     TesterApi& lib = qx::app::realTesterApi();
     lib.SetMessagePump(&pumpEvents);
     lib.SetMessageBox(&printLibraryMessage);
-    qx::app::InstallReportDispatch();
+    installReportDispatch();
     char description[1024] = {};
     if (lib.DetectTorvoDevice(description) == 0)
         return std::string("no QX-250VT tester found: no network interface is called "
@@ -105,7 +119,7 @@ void RunnerTester::startDemo() {
     // As the program does after choosing demo mode: the shell's fields, then the demo defaults.
     TesterApi& lib = qx::app::realTesterApi();
     lib.SetMessageBox(&printLibraryMessage);
-    qx::app::InstallReportDispatch();
+    installReportDispatch();
     qx::app::APInfo().DemoMode = 1;
     qx::app::InitShellFields(lib);
     qx::app::LoadDemoDefaultsCore();
