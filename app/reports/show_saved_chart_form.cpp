@@ -59,7 +59,11 @@ void place(QWidget* w, const Place& p) {
 
 // The designed 8-point face at 96 dpi: 11 pixels, whichever sans-serif face is installed.
 QFont formFont() {
-    QFont f("Tahoma");
+    // Faces of the designed width first, as the test panel does: the wider default sans face
+    // cuts the group titles at the window's right edge.
+    QFont f;
+    f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Arial"),
+                   QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans")});
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(11);
     return f;
