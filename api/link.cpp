@@ -70,8 +70,12 @@ bool Link::open() {
         std::atomic<bool>& flag;
         ~Opened() { flag.store(false); }
     } opened{opening_};
-    // A second connect starts afresh instead of leaking the first transport and thread.
-    close();
+    // A second connect starts afresh instead of leaking the first transport and thread; closing a
+    // capture takes a while too.
+    pumpWhile([this] {
+        close();
+        return true;
+    });
     // Opening sizes and maps the capture ring, which takes a noticeable time: keep pumping.
     const std::string name = found_[static_cast<size_t>(index)].name;
     std::unique_ptr<Transport> t = pumpWhile([&] { return adapters_.open(name); });

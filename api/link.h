@@ -139,7 +139,7 @@ template <typename Work> auto Link::pumpWhile(Work work) -> decltype(work()) {
         lock.unlock();
         pump();
         lock.lock();
-        cv.wait_for(lock, kPumpInterval, [&] { return done; });
+        cv.wait_for(lock, kPumpInterval / 2, [&] { return done; });
     }
     return result;
 }

@@ -65,7 +65,8 @@ bool ReplySlot::wait(Clock::time_point deadline, MessagePump pump, uint16_t code
         const auto now = Clock::now();
         if (now >= deadline)
             return false;
-        const auto until = std::min(deadline, now + kPumpInterval);
+        // Half the interval: the pump's own run and a late wake-up stay within it.
+        const auto until = std::min(deadline, now + kPumpInterval / 2);
         sleepers_.fetch_add(1, std::memory_order_seq_cst);
         {
             std::unique_lock<std::mutex> lock(m_);
