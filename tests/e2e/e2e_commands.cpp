@@ -117,6 +117,10 @@ std::vector<uint8_t> expectedData(const TxPktTemplate& t) {
 
 TEST_F(Commands, RefusedCallsSendNothing) {
     Torvo_SYS_ChangeToTAPMode();
+    // On a busy machine the acknowledgement can come after the wait ended: start counting once
+    // the tester has the command.
+    for (int i = 0; i < 200 && gEmu->mode().mode != 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     gEmu->clearReceived();
     auto t = streamTemplate(1, 1, 64, 1, false, 0, 0);
     EXPECT_EQ(Torvo_LC_FillTxPkt(t), 0);
