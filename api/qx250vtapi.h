@@ -159,11 +159,23 @@ extern "C" {
 /* Called with every frame the library passes up: the frame from its destination address on,
  * its length, and its time stamp (seconds, microseconds). The frame is valid only during the
  * call. Runs on the library's receive thread, except for the media report of
- * Torvo_LC_GetLinkStatus, which runs on the caller's thread. */
+ * Torvo_LC_GetLinkStatus, which runs on the caller's thread.
+ *
+ * When the tester's adapter goes away or down, the library passes up a media report of link
+ * down (media code 255) for both ports; from then on commands fail (0) until a new detection
+ * and connection succeed.
+ *
+ * Calls made from inside the callback on the receive thread never wait for an acknowledgement
+ * (only that thread could deliver it) and never call the message pump: commands are sent and
+ * return 1 once sent. Refused there (0, nothing sent): Torvo_SYS_DetectTorvoDevice,
+ * Torvo_SYS_ConnectToTorvoDevice, Torvo_LC_GetLinkStatus, Torvo_LC_SetFlowControl and
+ * Torvo_SYS_DownloadFPGA. Torvo_SYS_Init may switch the callback there; Torvo_SYS_TerminateProcess
+ * ends the process at once. No call lets an exception out; one that meets one returns 0. */
 typedef void (*ReportCallback)(const uint8_t* frame, uint32_t length, uint32_t seconds,
                                uint32_t microseconds);
 
-/* Called at least every 10 ms while the library waits, so the caller can serve its events. */
+/* Called at least every 10 ms while the library waits (also while connecting opens the
+ * capture), on the waiting caller's thread, so the caller can serve its events. */
 typedef void (*MessagePump)(void);
 
 /* ---- Tester-wide ---- */
@@ -172,6 +184,8 @@ typedef void (*MessagePump)(void);
  * buffer of at least 1024 bytes. */
 QX_API uint16_t Torvo_SYS_DetectTorvoDevice(char* description);
 QX_API uint16_t Torvo_SYS_ConnectToTorvoDevice(void);
+/* Registers the callback (null: none). Returns once no call of the previous callback is running
+ * on another thread, so what it uses may then be freed; may be called from inside it. */
 QX_API uint16_t Torvo_SYS_Init(ReportCallback callback);
 /* Copies the API version text with its terminating zero (8 bytes). */
 QX_API uint16_t Torvo_SYS_GetAPIVerNum(char* buffer);
@@ -204,7 +218,8 @@ QX_API uint16_t Torvo_SYS_DownloadFPGA(const char* path);
 /* Board status request; the reply reaches the callback. Returns after a 1500 ms delay. */
 QX_API uint16_t Torvo_LC_GetBoardStatus(void);
 /* Reads PHY registers 0, 1, 4, 5 of the port, decodes the media code and hands a media report
- * to the callback on the calling thread. Always 1. */
+ * to the callback on the calling thread; 1. When the adapter is lost: a media report of link
+ * down (255) and 0. */
 QX_API uint16_t Torvo_LC_GetLinkStatus(uint32_t port);
 
 /* Functions that take a port take it in the low byte of a 32-bit argument. Ports other than 1
