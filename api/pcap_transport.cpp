@@ -186,6 +186,10 @@ pcap_t* openCapture(const std::string& name) {
         pcap_close(p);
         return nullptr;
     }
+    // Frames sent by the sending socket would otherwise be looped back to the capture socket,
+    // waking the receive thread for each command only to be dropped by the direction filter.
+    const int one = 1;
+    setsockopt(pcap_fileno(p), SOL_PACKET, PACKET_IGNORE_OUTGOING, &one, sizeof one);
     return p;
 }
 
