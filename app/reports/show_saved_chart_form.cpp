@@ -26,6 +26,19 @@ using namespace qx::app;
 
 namespace {
 
+// The chart's title in a box of the panel colour: QCPTextElement draws only its text.
+class TitleBox final : public QCPTextElement {
+public:
+    TitleBox(QCustomPlot* plot, const QFont& font) : QCPTextElement(plot, QString(), font) {}
+    QBrush box;
+
+protected:
+    void draw(QCPPainter* painter) override {
+        painter->fillRect(mRect, box);
+        QCPTextElement::draw(painter);
+    }
+};
+
 // Places as designed: left, top, width, height in client pixels.
 struct Place {
     int x, y, w, h;
@@ -308,8 +321,10 @@ void TTorvoQoSShowSavedChartForm::colourCharts() {
     // The line chart keeps its designed black background; its legend is divided by white.
     SavedChart->setBackground(Qt::black);
     SavedChart->legend->setBorderPen(QPen(Qt::white));
-    if (ChartTitle)
+    if (ChartTitle) {
         ChartTitle->setTextColor(QColor::fromRgb(ColorRefToRgb(c.AxisColor)));
+        static_cast<TitleBox*>(ChartTitle)->box = QColor::fromRgb(ColorRefToRgb(c.PanelColor));
+    }
     LChart->applyColors(c);
     SavedChart->replot();
     LChart->replot();
@@ -353,8 +368,7 @@ void TTorvoQoSShowSavedChartForm::btnSetTitleClick() {
         return;
     if (!ChartTitle) {
         SavedChart->plotLayout()->insertRow(0);
-        ChartTitle =
-            new QCPTextElement(SavedChart, QString(), QFont(font().family(), 10, QFont::Bold));
+        ChartTitle = new TitleBox(SavedChart, QFont(font().family(), 10, QFont::Bold));
         SavedChart->plotLayout()->addElement(0, 0, ChartTitle);
     }
     ChartTitle->setText(edtTitle->text());

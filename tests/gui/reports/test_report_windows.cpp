@@ -227,6 +227,7 @@ TEST_F(ReportWindows, FullRangeRotaryAndTimeLabels) {
     v->realTime()->click();
     EXPECT_TRUE(labels().contains("14:1:0")) << labels().join(' ').toStdString();
 
+    chartColors().PanelColor = 0x0000C000; // not the chart's black, so the box shows
     QTest::keyClicks(v->title(), "Strict priority");
     QTest::keyClick(v->title(), Qt::Key_Return);
     auto* title = qobject_cast<QCPTextElement*>(v->savedChart()->plotLayout()->element(0, 0));
@@ -235,6 +236,11 @@ TEST_F(ReportWindows, FullRangeRotaryAndTimeLabels) {
     v->btnSetTitleClick();
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text(), "Strict priority");
+    // The title sits in a box of the panel colour, its text in the axis colour.
+    const QImage shot = v->savedChart()->toPixmap().toImage();
+    EXPECT_EQ(QColor(shot.pixel(title->rect().left() + 1, title->rect().center().y())),
+              QColor::fromRgb(ColorRefToRgb(chartColors().PanelColor)));
+    EXPECT_EQ(title->textColor(), QColor::fromRgb(ColorRefToRgb(chartColors().AxisColor)));
 }
 
 TEST_F(ReportWindows, SavedPicturesAndThePlotFolder) {
