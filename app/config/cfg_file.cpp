@@ -112,47 +112,20 @@ struct FileCloser {
 } // namespace
 
 bool CfgReader::feed(std::string_view bytes) {
-    size_t i = 0;
-    while (i < bytes.size() && !done_) {
-        if (pendingCr_) {
-            pendingCr_ = false;
-            if (bytes[i] == '\n') {
-                ++i;
-                continue;
-            }
-        }
-        const size_t brk = bytes.find_first_of("\r\n", i);
-        if (brk == std::string_view::npos) {
-            append(bytes.substr(i));
-            break;
-        }
-        append(bytes.substr(i, brk - i));
-        endLine();
-        pendingCr_ = bytes[brk] == '\r';
-        i = brk + 1;
-    }
+    lines_.feed(bytes, [this](std::string_view line, bool cut) {
+        applyLine(line, cut);
+        return !done_;
+    });
     return !done_;
 }
 
 void CfgReader::finish() {
-    if (!done_ && (!line_.empty() || truncated_))
-        endLine();
+    if (!done_)
+        lines_.finish([this](std::string_view line, bool cut) {
+            applyLine(line, cut);
+            return !done_;
+        });
     done_ = true;
-}
-
-void CfgReader::append(std::string_view bytes) {
-    const size_t room = kCfgMaxLineLength - line_.size();
-    if (bytes.size() > room) {
-        truncated_ = true;
-        bytes = bytes.substr(0, room);
-    }
-    line_.append(bytes);
-}
-
-void CfgReader::endLine() {
-    applyLine(line_, truncated_);
-    line_.clear();
-    truncated_ = false;
 }
 
 void CfgReader::applyLine(std::string_view line, bool truncated) {

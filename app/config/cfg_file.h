@@ -2,6 +2,7 @@
 #pragma once
 
 #include "config/error_message.h"
+#include "config/line_splitter.h"
 #include "config/test_config.h"
 
 #include <cstddef>
@@ -57,14 +58,10 @@ public:
     const std::optional<ErrorMessage>& error() const { return error_; }
 
 private:
-    void append(std::string_view bytes);
-    void endLine();
     void applyLine(std::string_view line, bool truncated);
 
     TestConfig& cfg_;
-    std::string line_;
-    bool truncated_ = false;
-    bool pendingCr_ = false;
+    LineSplitter lines_{kCfgMaxLineLength};
     bool done_ = false;
     std::optional<ErrorMessage> error_;
 };

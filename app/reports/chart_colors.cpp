@@ -1,5 +1,6 @@
 #include "reports/chart_colors.h"
 
+#include "config/line_splitter.h"
 #include "config/str_to_int.h"
 
 #include <sys/stat.h>
@@ -57,52 +58,25 @@ public:
     explicit ColorReader(ChartColors& colors) : colors_(colors) {}
 
     bool feed(std::string_view bytes) {
-        size_t i = 0;
-        while (i < bytes.size() && !done_) {
-            if (pendingCr_) {
-                pendingCr_ = false;
-                if (bytes[i] == '\n') {
-                    ++i;
-                    continue;
-                }
-            }
-            const size_t brk = bytes.find_first_of("\r\n", i);
-            if (brk == std::string_view::npos) {
-                append(bytes.substr(i));
-                break;
-            }
-            append(bytes.substr(i, brk - i));
-            endLine();
-            pendingCr_ = bytes[brk] == '\r';
-            i = brk + 1;
-        }
+        lines_.feed(bytes, [this](std::string_view line, bool cut) {
+            apply(line, cut);
+            return !done_;
+        });
         return !done_;
     }
 
     void finish() {
-        if (!done_ && (!line_.empty() || truncated_))
-            endLine();
+        if (!done_)
+            lines_.finish([this](std::string_view line, bool cut) {
+                apply(line, cut);
+                return !done_;
+            });
         done_ = true;
     }
 
     const std::optional<ErrorMessage>& error() const { return error_; }
 
 private:
-    void append(std::string_view bytes) {
-        const size_t room = kMaxLineLength - line_.size();
-        if (bytes.size() > room) {
-            truncated_ = true;
-            bytes = bytes.substr(0, room);
-        }
-        line_.append(bytes);
-    }
-
-    void endLine() {
-        apply(line_, truncated_);
-        line_.clear();
-        truncated_ = false;
-    }
-
     void apply(std::string_view line, bool truncated) {
         if (!truncated && line == kEndLine) {
             done_ = true;
@@ -130,9 +104,7 @@ private:
     }
 
     ChartColors& colors_;
-    std::string line_;
-    bool truncated_ = false;
-    bool pendingCr_ = false;
+    LineSplitter lines_{kMaxLineLength};
     bool done_ = false;
     std::optional<ErrorMessage> error_;
 };

@@ -1,5 +1,6 @@
 #include "reports/report_file.h"
 
+#include "config/line_splitter.h"
 #include "config/str_to_float.h"
 #include "config/str_to_int.h"
 
@@ -45,31 +46,15 @@ public:
         if (bytes.size() > kMaxReportBytes - fed_)
             bytes = bytes.substr(0, static_cast<size_t>(kMaxReportBytes - fed_));
         fed_ += bytes.size();
-        size_t i = 0;
-        while (i < bytes.size() && !done_) {
-            if (pendingCr_) {
-                pendingCr_ = false;
-                if (bytes[i] == '\n') {
-                    ++i;
-                    continue;
-                }
-            }
-            const size_t brk = bytes.find_first_of("\r\n", i);
-            if (brk == std::string_view::npos) {
-                append(bytes.substr(i));
-                break;
-            }
-            append(bytes.substr(i, brk - i));
-            endLine();
-            pendingCr_ = bytes[brk] == '\r';
-            i = brk + 1;
-        }
+        lines_.feed(bytes, [this](std::string_view line, bool cut) { return onLine(line, cut); });
         return !done_;
     }
 
     ReportReadResult finish() {
-        if (!done_ && (!line_.empty() || lineCut_)) {
-            endLine();
+        if (lines_.cutPending())
+            result_.linesCut = true;
+        if (!done_ &&
+            lines_.finish([this](std::string_view line, bool cut) { return onLine(line, cut); })) {
             // The file ended inside its last row: a cut file, not a row the test wrote.
             const int last = log_.rowCount() - 1;
             if (!done_ && last >= 1 && lastLineWasRow_ &&
@@ -92,27 +77,18 @@ public:
     }
 
 private:
-    void append(std::string_view bytes) {
-        const size_t room = kMaxReportLineLength - line_.size();
-        if (bytes.size() > room) {
-            lineCut_ = true;
+    bool onLine(std::string_view line, bool cut) {
+        if (cut)
             result_.linesCut = true;
-            bytes = bytes.substr(0, room);
-        }
-        line_.append(bytes);
-    }
-
-    void endLine() {
         lastLineWasRow_ = false;
-        if (++lineNumber_ > 1 && !isBlankLine(line_))
-            addLine();
-        line_.clear();
-        lineCut_ = false;
+        if (++lineNumber_ > 1 && !isBlankLine(line))
+            addLine(line);
+        return !done_;
     }
 
-    void addLine() {
+    void addLine(std::string_view line) {
         if (log_.rowCount() == 0) {
-            if (!std::string_view(line_).starts_with("Date,")) {
+            if (!line.starts_with("Date,")) {
                 notReport();
                 return;
             }
@@ -121,7 +97,7 @@ private:
             done_ = true;
             return;
         }
-        log_.addRow(line_);
+        log_.addRow(line);
         lastLineWasRow_ = true;
     }
 
@@ -133,11 +109,9 @@ private:
 
     ReportLog& log_;
     ReportReadResult result_{.existed = true};
-    std::string line_;
+    LineSplitter lines_{kMaxReportLineLength};
     uint64_t fed_ = 0;
     int lineNumber_ = 0;
-    bool lineCut_ = false;
-    bool pendingCr_ = false;
     bool lastLineWasRow_ = false;
     bool done_ = false;
 };

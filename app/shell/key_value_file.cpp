@@ -25,55 +25,26 @@ ErrorMessage openError(const std::filesystem::path& path, const std::string& why
 } // namespace
 
 bool KeyValueReader::feed(std::string_view bytes) {
-    size_t i = 0;
-    while (i < bytes.size() && !done_) {
-        if (pendingCr_) {
-            pendingCr_ = false;
-            if (bytes[i] == '\n') {
-                ++i;
-                continue;
-            }
-        }
-        const size_t brk = bytes.find_first_of("\r\n", i);
-        if (brk == std::string_view::npos) {
-            append(bytes.substr(i));
-            break;
-        }
-        append(bytes.substr(i, brk - i));
-        endLine();
-        pendingCr_ = bytes[brk] == '\r';
-        i = brk + 1;
-    }
+    lines_.feed(bytes, [this](std::string_view line, bool cut) { return onLine(line, cut); });
     return !done_;
 }
 
 void KeyValueReader::finish() {
-    if (!done_ && (!line_.empty() || truncated_))
-        endLine();
+    if (!done_)
+        lines_.finish([this](std::string_view line, bool cut) { return onLine(line, cut); });
     done_ = true;
 }
 
-void KeyValueReader::append(std::string_view bytes) {
-    const size_t room = kKeyValueMaxLine - line_.size();
-    if (bytes.size() > room) {
-        truncated_ = true;
-        bytes = bytes.substr(0, room);
-    }
-    line_.append(bytes);
-}
-
-void KeyValueReader::endLine() {
-    const std::string_view line = line_;
-    if (!truncated_ && line == kEndLine) {
+bool KeyValueReader::onLine(std::string_view line, bool cut) {
+    if (!cut && line == kEndLine) {
         done_ = true;
     } else if (const size_t eq = line.find('='); eq != std::string_view::npos) {
-        if (auto e = onPair_(line.substr(0, eq), line.substr(eq + 1), truncated_)) {
+        if (auto e = onPair_(line.substr(0, eq), line.substr(eq + 1), cut)) {
             error_ = std::move(e);
             done_ = true;
         }
     }
-    line_.clear();
-    truncated_ = false;
+    return !done_;
 }
 
 KeyValueFileResult ReadKeyValueFile(const std::filesystem::path& path, KeyValueHandler onPair) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "config/error_message.h"
+#include "config/line_splitter.h"
 
 namespace qx::app {
 
@@ -36,13 +37,10 @@ public:
     const std::optional<ErrorMessage>& error() const { return error_; }
 
 private:
-    void append(std::string_view bytes);
-    void endLine();
+    bool onLine(std::string_view line, bool cut);
 
     KeyValueHandler onPair_;
-    std::string line_;
-    bool truncated_ = false;
-    bool pendingCr_ = false;
+    LineSplitter lines_{kKeyValueMaxLine};
     bool done_ = false;
     std::optional<ErrorMessage> error_;
 };
