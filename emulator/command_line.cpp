@@ -145,7 +145,7 @@ bool timeScale(Arg& a) {
 
 // One option: its name, the name of its value (none for a switch), its help, and what it sets.
 // A heading (name null) starts a group of the help. The help and the parser both read this.
-struct OptionSpec {
+struct OptionEntry {
     const char* name;
     const char* value;
     const char* help;
@@ -153,7 +153,7 @@ struct OptionSpec {
 };
 
 // clang-format off
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry kOptions[] = {
     {nullptr, nullptr, "Wire:", nullptr},
     {"--ifname", "NAME", "TAP interface to create (default qx0); removed on exit",
      [](Arg& a) { a.o().ifname = a.value; return true; }},
@@ -263,10 +263,10 @@ constexpr OptionSpec kOptions[] = {
 };
 // clang-format on
 
-const OptionSpec* findOption(const std::string& name) {
-    for (const OptionSpec& spec : kOptions)
-        if (spec.name != nullptr && name == spec.name)
-            return &spec;
+const OptionEntry* findOption(const std::string& name) {
+    for (const OptionEntry& option : kOptions)
+        if (option.name != nullptr && name == option.name)
+            return &option;
     return nullptr;
 }
 
@@ -297,11 +297,11 @@ capture uploads received frames. Simulated time follows the monotonic clock.
 Needs CAP_NET_ADMIN; run it in a private network namespace, e.g.
   ip netns add t; ip netns exec t qx250vt-emu; ip netns del t
 )";
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.name == nullptr)
-            text += std::string("\n") + spec.help + "\n";
+    for (const OptionEntry& option : kOptions) {
+        if (option.name == nullptr)
+            text += std::string("\n") + option.help + "\n";
         else
-            appendOption(text, spec.name, spec.value, spec.help);
+            appendOption(text, option.name, option.value, option.help);
     }
     appendOption(text, "-h, --help", nullptr, "show this text");
     return text;
@@ -313,18 +313,18 @@ ParseResult parseCommandLine(int argc, const char* const* argv, CommandLine& out
         const std::string arg = argv[i];
         if (arg == "-h" || arg == "--help")
             return ParseResult::Help;
-        const OptionSpec* spec = findOption(arg);
-        if (spec == nullptr) {
+        const OptionEntry* option = findOption(arg);
+        if (option == nullptr) {
             err = arg.rfind("--", 0) == 0 ? "unknown option " + arg : "unexpected argument " + arg;
             return ParseResult::Error;
         }
-        if (spec->value != nullptr && i + 1 >= argc) {
+        if (option->value != nullptr && i + 1 >= argc) {
             err = "option " + arg + " needs a value";
             return ParseResult::Error;
         }
-        const std::string value = spec->value != nullptr ? argv[++i] : "";
+        const std::string value = option->value != nullptr ? argv[++i] : "";
         Arg a{arg, value, out, err};
-        if (!spec->apply(a))
+        if (!option->apply(a))
             return ParseResult::Error;
     }
     return ParseResult::Run;
