@@ -13,29 +13,11 @@
 #include <cstdlib>
 #include <thread>
 
-namespace {
-std::atomic<uint64_t> gForeign{0};
-void onReport(const uint8_t* f, uint32_t len, uint32_t, uint32_t) {
-    if (len >= 14 && !(f[12] == 0xFF && (f[13] == 0xAC || f[13] == 0xAD)))
-        gForeign.fetch_add(1, std::memory_order_relaxed);
-}
-} // namespace
-
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     qx::emu::Emulator emu;
-    std::string err;
-    if (!emu.start(&err)) {
-        std::fprintf(stderr, "bench_capture_flood: emulator: %s\n", err.c_str());
+    if (!qx::bench::connectWithCapture(emu, "bench_capture_flood"))
         return 2;
-    }
-    char desc[1024];
-    if (!Torvo_SYS_DetectTorvoDevice(desc) || !Torvo_SYS_ConnectToTorvoDevice()) {
-        std::fprintf(stderr, "bench_capture_flood: no tester\n");
-        return 2;
-    }
-    Torvo_SYS_Init(onReport);
-    Torvo_LC_StartRxCapture(1);
 
     const auto flood = qx::bench::floodForeign(emu, seconds);
     const uint64_t sent = flood.sent, failed = flood.failed;
@@ -47,7 +29,7 @@ int main(int argc, char** argv) {
                 "%llu reached the callback; capture saw %llu, ring dropped %llu\n",
                 static_cast<unsigned long long>(sent), took, static_cast<double>(sent) / took,
                 static_cast<unsigned long long>(failed),
-                static_cast<unsigned long long>(gForeign.load()),
+                static_cast<unsigned long long>(qx::bench::gForeign.load()),
                 static_cast<unsigned long long>(seen), static_cast<unsigned long long>(dropped));
     return 0;
 }

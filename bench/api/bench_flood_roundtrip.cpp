@@ -16,29 +16,11 @@
 #include <thread>
 #include <vector>
 
-namespace {
-std::atomic<uint64_t> gForeign{0};
-void onReport(const uint8_t* f, uint32_t len, uint32_t, uint32_t) {
-    if (len >= 14 && !(f[12] == 0xFF && (f[13] == 0xAC || f[13] == 0xAD)))
-        gForeign.fetch_add(1, std::memory_order_relaxed);
-}
-} // namespace
-
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     qx::emu::Emulator emu;
-    std::string err;
-    if (!emu.start(&err)) {
-        std::fprintf(stderr, "bench_flood_roundtrip: emulator: %s\n", err.c_str());
+    if (!qx::bench::connectWithCapture(emu, "bench_flood_roundtrip"))
         return 2;
-    }
-    char desc[1024];
-    if (!Torvo_SYS_DetectTorvoDevice(desc) || !Torvo_SYS_ConnectToTorvoDevice()) {
-        std::fprintf(stderr, "bench_flood_roundtrip: no tester\n");
-        return 2;
-    }
-    Torvo_SYS_Init(onReport);
-    Torvo_LC_StartRxCapture(1);
     for (int i = 0; i < 100; ++i) // warm-up
         Torvo_SYS_ChangeToPGMode();
 
@@ -77,7 +59,7 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(flood.sent), flood.seconds,
                 static_cast<double>(flood.sent) / flood.seconds,
                 static_cast<unsigned long long>(flood.failed),
-                static_cast<unsigned long long>(gForeign.load()),
+                static_cast<unsigned long long>(qx::bench::gForeign.load()),
                 static_cast<unsigned long long>(seen), static_cast<unsigned long long>(dropped));
     return 0;
 }

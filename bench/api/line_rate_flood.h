@@ -2,16 +2,44 @@
 // rate (148,810 frames/s: 64 bytes with FCS + 8 preamble + 12 gap = 672 bit times each).
 #pragma once
 
+#include "api/qx250vtapi.h"
 #include "emulator/emulator.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <thread>
 
 namespace qx::bench {
 
 inline constexpr double kLineRate = 148810.0;
+
+// Frames of another EtherType than the tester's that reached the report callback.
+inline std::atomic<uint64_t> gForeign{0};
+inline void countForeign(const uint8_t* f, uint32_t len, uint32_t, uint32_t) {
+    if (len >= 14 && !(f[12] == 0xFF && (f[13] == 0xAC || f[13] == 0xAD)))
+        gForeign.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Starts the emulator, connects to it with capture on port 1 and counts foreign frames. On
+// failure says why, under the benchmark's name, and returns false.
+inline bool connectWithCapture(emu::Emulator& emu, const char* name) {
+    std::string err;
+    if (!emu.start(&err)) {
+        std::fprintf(stderr, "%s: emulator: %s\n", name, err.c_str());
+        return false;
+    }
+    char desc[1024];
+    if (!Torvo_SYS_DetectTorvoDevice(desc) || !Torvo_SYS_ConnectToTorvoDevice()) {
+        std::fprintf(stderr, "%s: no tester\n", name);
+        return false;
+    }
+    Torvo_SYS_Init(countForeign);
+    Torvo_LC_StartRxCapture(1);
+    return true;
+}
 
 struct FloodResult {
     uint64_t sent = 0;
