@@ -135,11 +135,15 @@ MessagePump Link::pumpHere() const {
     return onReceiveThread() ? nullptr : pump_.load(std::memory_order_acquire);
 }
 
-bool Link::sendFrame(const uint8_t* frame, size_t len) {
+bool Link::sendFrame(const uint8_t* frame, size_t len, bool replyAwaited) {
     if (selected_.load(std::memory_order_acquire) < 0 || lost())
         return false;
     std::shared_lock<std::shared_mutex> lock(transportMutex_);
-    return transport_ != nullptr && transport_->send(frame, len);
+    if (transport_ == nullptr)
+        return false;
+    if (replyAwaited)
+        transport_->awaitReply(Clock::now() + kSpinBeforeSleep);
+    return transport_->send(frame, len);
 }
 
 bool Link::sendAndWait(const uint8_t* frame, size_t len, unsigned port, uint16_t expected) {
@@ -153,7 +157,7 @@ bool Link::sendAndWait(const uint8_t* frame, size_t len, unsigned port, uint16_t
         ReplySlot& s;
         ~Disarm() { s.disarm(); }
     } disarm{slot};
-    if (!sendFrame(frame, len))
+    if (!sendFrame(frame, len, true))
         return false;
     slot.wait(endOfCalendarSecond(), pumpHere(), expected);
     return true;
@@ -207,6 +211,10 @@ void Link::frameArrived(const uint8_t* bytes, size_t caplen, size_t wirelen, uin
         return;
     std::memcpy(rxBuffer_, bytes, wirelen);
     proto::dispatchFrame(rxBuffer_, wirelen, sec, usec, ports_, *this);
+}
+
+bool Link::replyAwaited() const {
+    return slots_[0].awaiting() || slots_[1].awaiting();
 }
 
 void Link::wakeSlots(uint16_t code) {

@@ -50,7 +50,8 @@ public:
 
     void setMessagePump(MessagePump pump) { pump_.store(pump, std::memory_order_release); }
 
-    bool sendFrame(const uint8_t* frame, size_t len);
+    // replyAwaited: a caller is about to wait for this frame's reply (the transport keeps ready).
+    bool sendFrame(const uint8_t* frame, size_t len, bool replyAwaited = false);
     bool sendAndWait(const uint8_t* frame, size_t len, unsigned port, uint16_t expected);
     // Waits (pumping); returns at once on the receive thread, which must never block.
     void delay(unsigned milliseconds);
@@ -83,6 +84,7 @@ public:
 private:
     void frameArrived(const uint8_t* bytes, size_t caplen, size_t wirelen, uint32_t sec,
                       uint32_t usec) override;
+    bool replyAwaited() const override;
     void receiveThread(Transport* transport);
     void adapterLost();
     MessagePump pumpHere() const;

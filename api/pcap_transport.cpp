@@ -8,6 +8,7 @@
 #include <net/if.h>
 #include <pcap/pcap.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -29,6 +30,8 @@ constexpr int kSnapLen = 2048;
 constexpr int kRingBytes = 64 * 1024 * 1024;
 constexpr int kReadTimeoutMs = 150;
 constexpr int kIdlePollMs = 1000;
+// More frames than this between two awaited replies is traffic besides the replies.
+constexpr uint64_t kQuietFrames = 4;
 
 class PcapTransport final : public Transport {
 public:
@@ -63,6 +66,19 @@ public:
     void stop() override {
         stop_.store(true, std::memory_order_release);
         wake();
+    }
+
+    void awaitReply(std::chrono::steady_clock::time_point until) override {
+        replyBy_.store(until.time_since_epoch().count(), std::memory_order_seq_cst);
+        // A thread that is awake sees the deadline before it would sleep. One asleep is woken
+        // by the reply itself, unless other traffic keeps it busy: then its wake-up, which may
+        // have to wait behind that traffic, is started now and overlaps the command's way to
+        // the tester and back. Without such traffic an early wake would only take a CPU from
+        // the caller and the tester.
+        const uint64_t seen = framesSeen_.load(std::memory_order_relaxed);
+        const uint64_t before = framesAtAwait_.exchange(seen, std::memory_order_relaxed);
+        if (seen - before > kQuietFrames && sleeping_.load(std::memory_order_seq_cst))
+            wake();
     }
 
     // The capture handle belongs to the receive thread while it runs: the statistics are read
@@ -103,11 +119,24 @@ private:
             // and stays dead): the link is lost.
             if (n == PCAP_ERROR)
                 return false;
+            if (n > 0)
+                framesSeen_.store(framesSeen_.load(std::memory_order_relaxed) +
+                                      static_cast<uint64_t>(n),
+                                  std::memory_order_relaxed);
             answerStats();
             if (n > 0)
                 continue;
+            // While a caller waits for its reply, stay ready for it: waking from poll costs
+            // more than the whole round trip. Yield, so that the CPU still serves the others.
+            sleeping_.store(true, std::memory_order_seq_cst);
+            if (replyDue(sink)) {
+                sleeping_.store(false, std::memory_order_relaxed);
+                sched_yield();
+                continue;
+            }
             if (poll(fds, 2, kIdlePollMs) < 0 && errno != EINTR)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            sleeping_.store(false, std::memory_order_relaxed);
             if ((fds[0].revents & (POLLHUP | POLLNVAL)) != 0 ||
                 ((fds[0].revents & POLLERR) != 0 && socketFailed(fds[0].fd)))
                 return false;
@@ -119,6 +148,12 @@ private:
             }
         }
         return true;
+    }
+
+    bool replyDue(const FrameSink& sink) const {
+        const auto by = replyBy_.load(std::memory_order_seq_cst);
+        return by != 0 && std::chrono::steady_clock::now().time_since_epoch().count() < by &&
+               sink.replyAwaited();
     }
 
     // A packet socket reports its interface going down or away as a pending socket error;
@@ -160,6 +195,14 @@ private:
     int sendFd_;
     int wakeFd_;
     std::atomic<bool> stop_{false};
+    // The end of the current reply's ready time (steady clock ticks), and whether the receive
+    // thread may be asleep in poll.
+    std::atomic<std::chrono::steady_clock::rep> replyBy_{0};
+    std::atomic<bool> sleeping_{false};
+    // Frames received (written by the receive thread only), and their number at the last
+    // awaited reply.
+    std::atomic<uint64_t> framesSeen_{0};
+    std::atomic<uint64_t> framesAtAwait_{0};
 
     std::mutex statsMutex_;
     std::condition_variable statsCv_;

@@ -1,5 +1,7 @@
-// Reply slots: spin briefly, then sleep on a condition variable in pump-sized steps.
+// Reply slots: stay awake briefly, then sleep on a condition variable in pump-sized steps.
 #include "api/reply_slot.h"
+
+#include <sched.h>
 
 #include <algorithm>
 
@@ -8,12 +10,6 @@ namespace qx::api {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-inline void cpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
 
 } // namespace
 
@@ -38,6 +34,11 @@ void ReplySlot::cancel() {
         signal();
 }
 
+bool ReplySlot::awaiting() const {
+    return expected_.load(std::memory_order_seq_cst) != 0 &&
+           signalled_.load(std::memory_order_seq_cst) == 0;
+}
+
 void ReplySlot::signal() {
     signalled_.store(1, std::memory_order_seq_cst);
     if (sleepers_.load(std::memory_order_seq_cst) > 0) {
@@ -51,7 +52,10 @@ bool ReplySlot::wait(Clock::time_point deadline, MessagePump pump, uint16_t code
     while (Clock::now() < spinEnd) {
         if (signalled_.load(std::memory_order_acquire) != 0)
             return true;
-        cpuRelax();
+        // Yield rather than spin in place: the threads that bring the reply (the receive
+        // thread, the kernel's delivery, a local tester) may need this very CPU, and holding
+        // it would delay the reply by the whole spin.
+        sched_yield();
     }
     for (;;) {
         if (pump != nullptr) {

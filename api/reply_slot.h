@@ -12,8 +12,8 @@
 
 namespace qx::api {
 
-// Spin this long before sleeping, since waking a sleeping thread costs more than a typical round
-// trip to the tester; pump at least this often while waiting.
+// Stay awake this long for a reply before sleeping, since waking a sleeping thread costs more
+// than a typical round trip to the tester; pump at least this often while waiting.
 inline constexpr std::chrono::microseconds kSpinBeforeSleep{300};
 inline constexpr std::chrono::milliseconds kPumpInterval{10};
 
@@ -25,6 +25,8 @@ public:
     void offer(uint16_t code);
     // Ends the current wait at once (the adapter is gone: no reply can come).
     void cancel();
+    // Armed and not yet signalled: a caller is (or is about to be) waiting.
+    bool awaiting() const;
     // Waits until signalled or the deadline; calls pump (when set) at least every kPumpInterval.
     bool wait(std::chrono::steady_clock::time_point deadline, MessagePump pump, uint16_t code);
 

@@ -3,6 +3,7 @@
 // a scripted tester in their place.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,8 @@ public:
     // caplen bytes are at bytes; wirelen is the frame's length on the wire.
     virtual void frameArrived(const uint8_t* bytes, size_t caplen, size_t wirelen, uint32_t seconds,
                               uint32_t micros) = 0;
+    // Any thread: a caller waits for a reply that has not come yet.
+    virtual bool replyAwaited() const = 0;
 };
 
 class Transport {
@@ -30,6 +33,10 @@ public:
     virtual bool receive(FrameSink& sink) = 0;
     // Any thread: makes receive() return soon.
     virtual void stop() = 0;
+    // Any thread, just before a frame whose reply a caller will wait for: until `until`, while
+    // the sink's replyAwaited() holds, the receive loop should stay ready for the reply rather
+    // than sleep, so that the reply does not also wait for the receive thread to wake.
+    virtual void awaitReply(std::chrono::steady_clock::time_point until) = 0;
     // Frames the capture saw and dropped since it opened; false when not known.
     virtual bool stats(uint64_t& received, uint64_t& dropped) = 0;
 };

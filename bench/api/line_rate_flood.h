@@ -23,8 +23,8 @@ inline void countForeign(const uint8_t* f, uint32_t len, uint32_t, uint32_t) {
         gForeign.fetch_add(1, std::memory_order_relaxed);
 }
 
-// Starts the emulator, connects to it with capture on port 1 and counts foreign frames. On
-// failure says why, under the benchmark's name, and returns false.
+// Starts the emulator (unless it runs already), connects to it with capture on port 1 and counts
+// foreign frames. On failure says why, under the benchmark's name, and returns false.
 inline bool connectWithCapture(emu::Emulator& emu, const char* name) {
     std::string err;
     if (!emu.start(&err)) {

@@ -18,13 +18,6 @@ bool linkDownReport(const Report& r, uint16_t code) {
     return r.code() == code && r.frame.size() == 18 && r.frame[16] == 0 && r.frame[17] == 255;
 }
 
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 TxPktTemplate endlessTemplate(int port) {
     TxPktTemplate t{};
     t.Port = port;
@@ -68,9 +61,9 @@ protected:
                 << std::hex << code;
 
         // Nothing runs hot: a second of waiting costs little CPU time.
-        const double cpu0 = cpuSeconds();
+        const double cpu0 = e2e::cpuSeconds();
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        EXPECT_LT(cpuSeconds() - cpu0, 0.3);
+        EXPECT_LT(e2e::cpuSeconds() - cpu0, 0.3);
 
         const auto t0 = Clock::now();
         EXPECT_EQ(Torvo_SYS_ChangeToPGMode(), 0);

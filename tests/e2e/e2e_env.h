@@ -6,6 +6,7 @@
 #include "emulator/emulator.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -79,6 +80,14 @@ inline std::unique_ptr<emu::Emulator> startEmulator(emu::Options opts = {}) {
         return nullptr;
     }
     return e;
+}
+
+// CPU time this process has used so far, in seconds.
+inline double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 inline void sh(const std::string& cmd) {

@@ -106,11 +106,16 @@ TEST_F(Link, B_ModeCommandsAsTheTesterDecodedThem) {
 TEST_F(Link, C_LostAcknowledgementStillSucceedsByTheSecondsEnd) {
     emu::Faults f;
     f.dropNextAcks = 1;
+    f.injectForeignEveryMs = 20; // keeps waking the receive thread meanwhile
     gEmu->setFaults(f);
+    const double cpu0 = e2e::cpuSeconds();
     const auto before = std::chrono::system_clock::now();
     EXPECT_EQ(Torvo_SYS_ChangeToPGMode(), 1);
     const auto after = std::chrono::system_clock::now();
     EXPECT_LE(after - before, std::chrono::milliseconds(1100));
+    // Neither the caller nor the receive thread stays awake for a reply that does not come.
+    EXPECT_LT(e2e::cpuSeconds() - cpu0,
+              0.3 * std::chrono::duration<double>(after - before).count() + 0.05);
     EXPECT_LE(std::chrono::floor<std::chrono::seconds>(after),
               std::chrono::floor<std::chrono::seconds>(before) + std::chrono::seconds(1));
     gEmu->setFaults({});

@@ -14,6 +14,8 @@ public:
     bool send(const uint8_t* frame, size_t len) override { return tester_.send(frame, len); }
     bool receive(api::FrameSink& sink) override { return tester_.receive(sink, stop_); }
     void stop() override { tester_.stop(stop_); }
+    // The scripted tester hands its replies over at once: there is no sleep to avoid.
+    void awaitReply(std::chrono::steady_clock::time_point) override {}
     bool stats(uint64_t&, uint64_t&) override { return false; }
 
 private:
