@@ -96,7 +96,9 @@ int main(int argc, char** argv) {
     std::thread flooder([&] {
         if (plan.separate)
             runOn(plan.tester);
-        flood = qx::bench::floodForeign(emu, seconds);
+        flood = qx::bench::floodForeign(emu, seconds, nullptr,
+                                        plan.separate ? qx::bench::Pacing::FrameByFrame
+                                                      : qx::bench::Pacing::Bursts);
         flooding = false;
     });
     using Clock = std::chrono::steady_clock;

@@ -47,9 +47,15 @@ struct FloodResult {
     double seconds = 0;
 };
 
-// Sends at line rate for the given time (or until stop is set), in bursts every 100 us.
+// How the flood keeps its rate: in bursts every 100 us, sleeping in between, or frame by frame,
+// yielding the CPU between frames as a device interleaves them with its other work (this keeps
+// a CPU busy: give it one of its own).
+enum class Pacing { Bursts, FrameByFrame };
+
+// Sends at line rate for the given time (or until stop is set).
 inline FloodResult floodForeign(emu::Emulator& emu, double seconds,
-                                const std::atomic<bool>* stop = nullptr) {
+                                const std::atomic<bool>* stop = nullptr,
+                                Pacing pacing = Pacing::Bursts) {
     uint8_t frame[60] = {0x02, 0, 0, 0, 0, 1, 0x02, 0, 0, 0, 0, 2, 0x08, 0x00};
     using Clock = std::chrono::steady_clock;
     FloodResult r;
@@ -65,7 +71,10 @@ inline FloodResult floodForeign(emu::Emulator& emu, double seconds,
                 ++r.failed;
             ++r.sent;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (pacing == Pacing::Bursts)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        else
+            std::this_thread::yield();
     }
     r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     return r;
