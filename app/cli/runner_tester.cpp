@@ -26,42 +26,10 @@ void printLibraryMessage(const char* text, const char* caption) {
 }
 
 // The library with every call passed on except the end of the process.
-class KeepProcess final : public TesterApi {
+class KeepProcess final : public qx::app::ForwardingTesterApi {
 public:
-    explicit KeepProcess(TesterApi& lib) : lib_(lib) {}
-    uint16_t DetectTorvoDevice(char* d) override { return lib_.DetectTorvoDevice(d); }
-    uint16_t ConnectToTorvoDevice() override { return lib_.ConnectToTorvoDevice(); }
-    uint16_t Init(ReportCallback c) override { return lib_.Init(c); }
-    uint16_t GetAPIVerNum(char* b) override { return lib_.GetAPIVerNum(b); }
-    void SetMessagePump(MessagePump p) override { lib_.SetMessagePump(p); }
-    void SetMessageBox(MessageBoxHook h) override { lib_.SetMessageBox(h); }
+    using ForwardingTesterApi::ForwardingTesterApi;
     void TerminateProcess() override {}
-    uint16_t ChangeToTAPMode() override { return lib_.ChangeToTAPMode(); }
-    uint16_t ChangeToPGMode() override { return lib_.ChangeToPGMode(); }
-    uint16_t GetBoardStatus() override { return lib_.GetBoardStatus(); }
-    uint16_t GetLinkStatus(uint32_t p) override { return lib_.GetLinkStatus(p); }
-    uint16_t SetMediaType(MediaTypeArgs a) override { return lib_.SetMediaType(a); }
-    uint16_t SetFlowControl(FlowControlArgs a) override { return lib_.SetFlowControl(a); }
-    uint16_t StartTxPkt(uint32_t p) override { return lib_.StartTxPkt(p); }
-    uint16_t StopTxPkt(uint32_t p) override { return lib_.StopTxPkt(p); }
-    uint16_t StartCounterStatistics(uint32_t p) override { return lib_.StartCounterStatistics(p); }
-    uint16_t StopCounterStatistics(uint32_t p) override { return lib_.StopCounterStatistics(p); }
-    uint16_t ClearCounterStatistics(uint32_t p) override { return lib_.ClearCounterStatistics(p); }
-    uint16_t ClearStreamCounterStatistics(uint32_t p) override {
-        return lib_.ClearStreamCounterStatistics(p);
-    }
-    uint16_t SetStreamCounter(StreamCounterArgs a) override { return lib_.SetStreamCounter(a); }
-    uint16_t FillTxPkt(const TxPktTemplate& t) override { return lib_.FillTxPkt(t); }
-    uint16_t SetRxCaptureConfiguration(const RxCaptureConfig& c) override {
-        return lib_.SetRxCaptureConfiguration(c);
-    }
-    uint16_t StopRxCapture(uint32_t p) override { return lib_.StopRxCapture(p); }
-    uint16_t StopRxUDFCounter(uint32_t p) override { return lib_.StopRxUDFCounter(p); }
-    uint16_t SetTxXTrailer(TxXTrailerArgs a) override { return lib_.SetTxXTrailer(a); }
-    uint16_t SetRxXTrailer(RxXTrailerArgs a) override { return lib_.SetRxXTrailer(a); }
-
-private:
-    TesterApi& lib_;
 };
 
 // The report dispatch over the program's statistics, as the program installs it but without the

@@ -55,28 +55,6 @@ void Put(QWidget* w, const Place& p) {
     w->setGeometry(p.left, p.top, p.width, p.height);
 }
 
-// The run's calls through the program's library interface.
-class ApiRunLibrary final : public RunLibrary {
-public:
-    explicit ApiRunLibrary(TesterApi& api) : api_(api) {}
-    void ChangeToPGMode() override { api_.ChangeToPGMode(); }
-    void SetMediaType(MediaTypeArgs a) override { api_.SetMediaType(a); }
-    void SetFlowControl(FlowControlArgs a) override { api_.SetFlowControl(a); }
-    void FillTxPkt(const TxPktTemplate& t) override { api_.FillTxPkt(t); }
-    void SetStreamCounter(StreamCounterArgs a) override { api_.SetStreamCounter(a); }
-    void SetTxXTrailer(TxXTrailerArgs a) override { api_.SetTxXTrailer(a); }
-    void SetRxXTrailer(RxXTrailerArgs a) override { api_.SetRxXTrailer(a); }
-    void ClearStreamCounterStatistics(uint32_t p) override { api_.ClearStreamCounterStatistics(p); }
-    void ClearCounterStatistics(uint32_t p) override { api_.ClearCounterStatistics(p); }
-    void StartTxPkt(uint32_t p) override { api_.StartTxPkt(p); }
-    void StopTxPkt(uint32_t p) override { api_.StopTxPkt(p); }
-    void StartCounterStatistics(uint32_t p) override { api_.StartCounterStatistics(p); }
-    void StopCounterStatistics(uint32_t p) override { api_.StopCounterStatistics(p); }
-
-private:
-    TesterApi& api_;
-};
-
 TTorvoQoSProgressBarForm* ProgressForm() {
     TTorvoQoSMainForm* main = TTorvoQoSMainForm::instance();
     return main ? main->windows().progress : nullptr;
@@ -97,7 +75,7 @@ TTorvoQoSExecuteForm::TTorvoQoSExecuteForm(QWidget* parent) : QWidget(parent) {
                            QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans")});
     panelFont.setPointSize(8);
     setFont(panelFont);
-    library_ = std::make_unique<ApiRunLibrary>(realTesterApi());
+    library_ = std::make_unique<TesterLibrary>();
     ownClock_ = std::make_unique<QtRunClock>();
     clock_ = ownClock_.get();
     createControls();
@@ -123,7 +101,7 @@ TTorvoQoSExecuteForm::~TTorvoQoSExecuteForm() {
 void TTorvoQoSExecuteForm::setTesterApi(TesterApi& api) {
     if (engine_->busy())
         return;
-    library_ = std::make_unique<ApiRunLibrary>(api);
+    library_ = std::make_unique<TesterLibrary>(api);
     makeEngine();
 }
 

@@ -1,46 +1,46 @@
-// The run's library calls passed straight to the device control library.
+// The run's library calls passed on to the program's library interface.
 #include "execute/run_library.h"
 
 namespace qx::app {
 
 void TesterLibrary::ChangeToPGMode() {
-    Torvo_SYS_ChangeToPGMode();
+    api_.ChangeToPGMode();
 }
 void TesterLibrary::SetMediaType(MediaTypeArgs args) {
-    Torvo_LC_SetMediaType(args);
+    api_.SetMediaType(args);
 }
 void TesterLibrary::SetFlowControl(FlowControlArgs args) {
-    Torvo_LC_SetFlowControl(args);
+    api_.SetFlowControl(args);
 }
 void TesterLibrary::FillTxPkt(const TxPktTemplate& tmpl) {
-    Torvo_LC_FillTxPkt(tmpl);
+    api_.FillTxPkt(tmpl);
 }
 void TesterLibrary::SetStreamCounter(StreamCounterArgs args) {
-    Torvo_LC_SetStreamCounter(args);
+    api_.SetStreamCounter(args);
 }
 void TesterLibrary::SetTxXTrailer(TxXTrailerArgs args) {
-    Torvo_LC_SetTxXTrailer(args);
+    api_.SetTxXTrailer(args);
 }
 void TesterLibrary::SetRxXTrailer(RxXTrailerArgs args) {
-    Torvo_LC_SetRxXTrailer(args);
+    api_.SetRxXTrailer(args);
 }
 void TesterLibrary::ClearStreamCounterStatistics(uint32_t port) {
-    Torvo_LC_ClearStreamCounterStatistics(port);
+    api_.ClearStreamCounterStatistics(port);
 }
 void TesterLibrary::ClearCounterStatistics(uint32_t port) {
-    Torvo_LC_ClearCounterStatistics(port);
+    api_.ClearCounterStatistics(port);
 }
 void TesterLibrary::StartTxPkt(uint32_t port) {
-    Torvo_LC_StartTxPkt(port);
+    api_.StartTxPkt(port);
 }
 void TesterLibrary::StopTxPkt(uint32_t port) {
-    Torvo_LC_StopTxPkt(port);
+    api_.StopTxPkt(port);
 }
 void TesterLibrary::StartCounterStatistics(uint32_t port) {
-    Torvo_LC_StartCounterStatistics(port);
+    api_.StartCounterStatistics(port);
 }
 void TesterLibrary::StopCounterStatistics(uint32_t port) {
-    Torvo_LC_StopCounterStatistics(port);
+    api_.StopCounterStatistics(port);
 }
 
 } // namespace qx::app

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "api/qx250vtapi.h"
+#include "shell/tester_api.h"
 
 #include <cstdint>
 
@@ -26,9 +27,11 @@ public:
     virtual void StopCounterStatistics(uint32_t port) = 0;
 };
 
-// The device control library itself; results are ignored, as the run looks at none of them.
+// The run's calls through the program's library interface (by default the device control
+// library itself); results are ignored, as the run looks at none of them.
 class TesterLibrary final : public RunLibrary {
 public:
+    explicit TesterLibrary(TesterApi& api = realTesterApi()) : api_(api) {}
     void ChangeToPGMode() override;
     void SetMediaType(MediaTypeArgs args) override;
     void SetFlowControl(FlowControlArgs args) override;
@@ -42,6 +45,9 @@ public:
     void StopTxPkt(uint32_t port) override;
     void StartCounterStatistics(uint32_t port) override;
     void StopCounterStatistics(uint32_t port) override;
+
+private:
+    TesterApi& api_;
 };
 
 } // namespace qx::app

@@ -40,100 +40,44 @@ public:
 };
 
 // The real library, timing every call that takes long.
-class TimedApi final : public TesterApi {
+class TimedApi final : public ForwardingTesterApi {
 public:
-    explicit TimedApi(TesterApi& lib) : lib_(lib) {}
+    using ForwardingTesterApi::ForwardingTesterApi;
 #define QX_TIMED(name, call)                                                                       \
     do {                                                                                           \
         QElapsedTimer t;                                                                           \
         t.start();                                                                                 \
-        auto r = call;                                                                             \
+        auto r = ForwardingTesterApi::call;                                                        \
         report(name, t.elapsed());                                                                 \
         return r;                                                                                  \
     } while (0)
     uint16_t DetectTorvoDevice(char* d) override {
-        QX_TIMED("DetectTorvoDevice", lib_.DetectTorvoDevice(d));
+        QX_TIMED("DetectTorvoDevice", DetectTorvoDevice(d));
     }
     uint16_t ConnectToTorvoDevice() override {
-        QX_TIMED("ConnectToTorvoDevice", lib_.ConnectToTorvoDevice());
+        QX_TIMED("ConnectToTorvoDevice", ConnectToTorvoDevice());
     }
     uint16_t Init(ReportCallback cb) override {
-        QX_TIMED("Init", lib_.Init(cb));
+        QX_TIMED("Init", Init(cb));
     }
-    uint16_t GetAPIVerNum(char* b) override {
-        return lib_.GetAPIVerNum(b);
+    uint16_t ChangeToPGMode() override {
+        QX_TIMED("ChangeToPGMode", ChangeToPGMode());
     }
-    void SetMessagePump(MessagePump p) override {
-        lib_.SetMessagePump(p);
+    uint16_t GetBoardStatus() override {
+        QX_TIMED("GetBoardStatus", GetBoardStatus());
     }
-    void SetMessageBox(MessageBoxHook h) override {
-        lib_.SetMessageBox(h);
+    uint16_t GetLinkStatus(uint32_t p) override {
+        QX_TIMED("GetLinkStatus", GetLinkStatus(p));
     }
+#undef QX_TIMED
     void TerminateProcess() override {
         std::printf("terminate\n");
         std::fflush(stdout);
-        lib_.TerminateProcess();
+        ForwardingTesterApi::TerminateProcess();
     }
-    uint16_t ChangeToTAPMode() override {
-        return lib_.ChangeToTAPMode();
-    }
-    uint16_t ChangeToPGMode() override {
-        QX_TIMED("ChangeToPGMode", lib_.ChangeToPGMode());
-    }
-    uint16_t GetBoardStatus() override {
-        QX_TIMED("GetBoardStatus", lib_.GetBoardStatus());
-    }
-    uint16_t GetLinkStatus(uint32_t p) override {
-        QX_TIMED("GetLinkStatus", lib_.GetLinkStatus(p));
-    }
-    uint16_t SetMediaType(MediaTypeArgs a) override {
-        return lib_.SetMediaType(a);
-    }
-    uint16_t SetFlowControl(FlowControlArgs a) override {
-        return lib_.SetFlowControl(a);
-    }
-    uint16_t StartTxPkt(uint32_t p) override {
-        return lib_.StartTxPkt(p);
-    }
-    uint16_t StopTxPkt(uint32_t p) override {
-        return lib_.StopTxPkt(p);
-    }
-    uint16_t StartCounterStatistics(uint32_t p) override {
-        return lib_.StartCounterStatistics(p);
-    }
-    uint16_t StopCounterStatistics(uint32_t p) override {
-        return lib_.StopCounterStatistics(p);
-    }
-    uint16_t ClearCounterStatistics(uint32_t p) override {
-        return lib_.ClearCounterStatistics(p);
-    }
-    uint16_t ClearStreamCounterStatistics(uint32_t p) override {
-        return lib_.ClearStreamCounterStatistics(p);
-    }
-    uint16_t SetStreamCounter(StreamCounterArgs a) override {
-        return lib_.SetStreamCounter(a);
-    }
-    uint16_t FillTxPkt(const TxPktTemplate& t) override {
-        return lib_.FillTxPkt(t);
-    }
-    uint16_t SetRxCaptureConfiguration(const RxCaptureConfig& c) override {
-        return lib_.SetRxCaptureConfiguration(c);
-    }
-    uint16_t StopRxCapture(uint32_t p) override {
-        return lib_.StopRxCapture(p);
-    }
-    uint16_t StopRxUDFCounter(uint32_t p) override {
-        return lib_.StopRxUDFCounter(p);
-    }
-    uint16_t SetTxXTrailer(TxXTrailerArgs a) override {
-        return lib_.SetTxXTrailer(a);
-    }
-    uint16_t SetRxXTrailer(RxXTrailerArgs a) override {
-        return lib_.SetRxXTrailer(a);
-    }
-#undef QX_TIMED
 
     qint64 libraryMs = 0; // time spent inside the timed calls
+    QElapsedTimer clock;
 
 private:
     void report(const char* name, qint64 ms) {
@@ -141,12 +85,6 @@ private:
         std::printf("call-ms %s %lld (ended at %lld)\n", name, static_cast<long long>(ms),
                     static_cast<long long>(clock.elapsed()));
     }
-
-public:
-    QElapsedTimer clock;
-
-private:
-    TesterApi& lib_;
 };
 
 } // namespace
