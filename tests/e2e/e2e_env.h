@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -88,6 +90,46 @@ inline double cpuSeconds() {
     getrusage(RUSAGE_SELF, &u);
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct DriverRun {
+    int status = -1; // exit status, or 1000 + the signal that ended it
+    std::string output;
+};
+
+// Runs a program driver in dir with the offscreen platform, with args after its name, and
+// collects what it prints; ctest's time-out ends a driver that hangs.
+inline DriverRun runDriver(const char* program, const std::string& dir,
+                           const std::vector<std::string>& args) {
+    int out[2];
+    if (pipe(out) != 0)
+        return {};
+    std::vector<char*> argv{const_cast<char*>(program)};
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        execv(program, argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    DriverRun r;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0)
+        r.output.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    return r;
 }
 
 inline void sh(const std::string& cmd) {

@@ -6,7 +6,6 @@
 #include "api/proto/codes.h"
 
 #include <pcap/pcap.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,41 +16,6 @@
 using namespace qx;
 
 namespace {
-
-struct DriverRun {
-    int status = -1;
-    std::string output;
-};
-
-// Runs the driver in dir with the offscreen platform; kills it after the time-out.
-DriverRun runDriver(const std::string& dir, const char* option = nullptr) {
-    int out[2];
-    if (pipe(out) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        close(out[1]);
-        if (chdir(dir.c_str()) != 0)
-            _exit(126);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        execl(QX_PROGRAM_DRIVER, QX_PROGRAM_DRIVER, dir.c_str(), option,
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    DriverRun r;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(out[0], buf, sizeof buf)) > 0)
-        r.output.append(buf, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-    return r;
-}
 
 // Control frames from the host in the record, by code, in order.
 std::vector<uint16_t> recordedCommands(const std::string& path) {
@@ -101,7 +65,7 @@ TEST(Program, StartsShowsMediaAndClosesInOrder) {
     auto emulator = e2e::startEmulator(o);
     ASSERT_TRUE(emulator);
 
-    const DriverRun run = runDriver(dir);
+    const e2e::DriverRun run = e2e::runDriver(QX_PROGRAM_DRIVER, dir, {dir});
     std::printf("%s", run.output.c_str());
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("caption: QX-250VT QoS\n"), std::string::npos);
@@ -144,7 +108,7 @@ TEST(Program, ShowsLinkDownWhenTheTesterGoes) {
     std::filesystem::create_directories(dir);
     auto emulator = e2e::startEmulator();
     ASSERT_TRUE(emulator);
-    const DriverRun run = runDriver(dir, "--unplug");
+    const e2e::DriverRun run = e2e::runDriver(QX_PROGRAM_DRIVER, dir, {dir, "--unplug"});
     std::printf("%s", run.output.c_str());
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("media A: 100 FULL\n"), std::string::npos);

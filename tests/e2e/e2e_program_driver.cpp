@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "printing_box.h"
 #include "shell/about_form.h"
 #include "shell/ap_info.h"
 #include "shell/main_form.h"
@@ -27,17 +28,6 @@
 using namespace qx::app;
 
 namespace {
-
-// Prints each message instead of showing it; a question is answered No.
-class PrintingBox final : public MessageBox {
-public:
-    MessageAnswer show(const std::string& caption, const std::string& text,
-                       MessageButtons buttons) override {
-        std::printf("message: %s: %s\n", caption.c_str(), text.c_str());
-        std::fflush(stdout);
-        return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
-    }
-};
 
 // The real library, timing every call that takes long.
 class TimedApi final : public ForwardingTesterApi {
@@ -93,7 +83,7 @@ int main(int argc, char** argv) {
     QElapsedTimer sinceStart;
     sinceStart.start();
     QApplication app(argc, argv);
-    PrintingBox box;
+    qx::e2e::PrintingBox box;
     setMessageBox(&box);
     TimedApi api(realTesterApi());
     api.clock = sinceStart;

@@ -3,45 +3,11 @@
 // three are dropped; the panel's picture is taken mid-run.
 #include "e2e_env.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <regex>
 
 using namespace qx;
-
-namespace {
-
-std::string RunDriver(const std::string& dir, const std::string& testTime,
-                      const std::string& picture) {
-    int out[2];
-    if (pipe(out) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        close(out[1]);
-        if (chdir(dir.c_str()) != 0)
-            _exit(126);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        execl(QX_RUN_PANEL_DRIVER, QX_RUN_PANEL_DRIVER, dir.c_str(), testTime.c_str(),
-              picture.c_str(), "3", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    std::string output;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(out[0], buf, sizeof buf)) > 0)
-        output.append(buf, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return output;
-}
 
 TEST(RunPanel, StrictPriorityRunFromThePanel) {
     auto emulator = e2e::startEmulator();
@@ -50,7 +16,8 @@ TEST(RunPanel, StrictPriorityRunFromThePanel) {
     ASSERT_TRUE(mkdtemp(pattern));
     const std::string dir = pattern;
     const std::string picture = dir + "/panel.png";
-    const std::string out = RunDriver(dir, "8", picture);
+    const std::string out =
+        e2e::runDriver(QX_RUN_PANEL_DRIVER, dir, {dir, "8", picture, "3"}).output;
     SCOPED_TRACE(out);
     EXPECT_NE(out.find("rows: 9\n"), std::string::npos);
     EXPECT_NE(out.find("shot: " + picture), std::string::npos);
@@ -75,5 +42,3 @@ TEST(RunPanel, StrictPriorityRunFromThePanel) {
     EXPECT_EQ(streams, 8);
     std::filesystem::remove_all(dir);
 }
-
-} // namespace

@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "execute/execute_form.h"
+#include "printing_box.h"
 #include "shell/ap_info.h"
 #include "shell/main_form.h"
 #include "shell/message_box.h"
@@ -27,16 +28,6 @@
 using namespace qx::app;
 
 namespace {
-
-class PrintingBox final : public MessageBox {
-public:
-    MessageAnswer show(const std::string& caption, const std::string& text,
-                       MessageButtons buttons) override {
-        std::printf("message: %s: %s\n", caption.c_str(), text.c_str());
-        std::fflush(stdout);
-        return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
-    }
-};
 
 void ConfigureQosTest(TestConfig& c, uint32_t testTime) {
     ApplyDemoDefaults(c); // eight VLAN streams, CoS 0..7, 64 bytes, gap 96, 100 Mb/s, 50 %
@@ -75,7 +66,7 @@ int main(int argc, char** argv) {
     const uint32_t testTime = static_cast<uint32_t>(std::atoi(argv[2]));
     const QString picture = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     const uint32_t shotAt = argc > 4 ? static_cast<uint32_t>(std::atoi(argv[4])) : testTime / 2;
-    PrintingBox box;
+    qx::e2e::PrintingBox box;
     setMessageBox(&box);
 
     StartOptions options;
