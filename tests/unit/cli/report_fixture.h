@@ -2,6 +2,8 @@
 // for the streams a row does not name.
 #pragma once
 
+#include "../reports/report_fixture.h"
+
 #include <array>
 #include <cstdio>
 #include <optional>
@@ -15,21 +17,6 @@ struct Rates {
     double rx = 0;
     bool latencyValid = true;
 };
-
-inline std::string ReportColumnText() {
-    std::string s = "Date, Real Time, Elapsed Time, ";
-    const char* groups[] = {
-        "Stream %d TxPacketRate (packet/sec), ",  "Stream %d TxLineRate (Mb/sec), ",
-        "Stream %d RxPacketRate  (packet/sec), ", "Stream %d RxLineRate (Mb/sec), ",
-        "Stream %d LossRate (Mb/sec), ",          "Stream %d Latency (ms), "};
-    char buf[64];
-    for (const char* g : groups)
-        for (int n = 1; n <= 8; ++n) {
-            std::snprintf(buf, sizeof buf, g, n);
-            s += buf;
-        }
-    return s.substr(0, s.size() - 2);
-}
 
 // Packet rates are those of 64-byte frames at the given line rates.
 inline std::string ReportRow(const std::string& elapsed,
@@ -57,8 +44,8 @@ inline std::string ReportRow(const std::string& elapsed,
 }
 
 inline std::string ReportText(const std::vector<std::string>& rows) {
-    std::string s =
-        "Quellon QX-250VT QoS Test Report, Date: 12/12/2026\r\n" + ReportColumnText() + "\r\n";
+    std::string s = "Quellon QX-250VT QoS Test Report, Date: 12/12/2026\r\n" +
+                    reportfixture::columnHeader() + "\r\n";
     for (const auto& r : rows)
         s += r + "\r\n";
     return s;
