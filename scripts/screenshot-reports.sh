@@ -16,20 +16,7 @@ out=$(realpath -m "${1:-$build/screenshots}")
 mkdir -p "$out"
 cmake --build "$build" --target QX250VTQoSAP qx250vt-emu qx250vt-qos reports_screens >/dev/null
 
-display=":$((50 + RANDOM % 40))"
-work=$(mktemp -d)
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-prog=""
-cleanup() {
-    [ -n "$prog" ] && kill "$prog" 2>/dev/null || true
-    kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || sleep 1
-shot() { import -window root "$out/$1"; echo "screenshots: $out/$1"; }
+. "$repo/scripts/screens.sh"
 netns() { "$repo/scripts/qx-netns-run" --emu "$repo/$build/emulator/qx250vt-emu" -- "$@"; }
 
 mkdir -p "$work/cfg" "$work/Log"
@@ -59,12 +46,7 @@ prog=""
 # window from the main tool bar while the run goes on.
 (cd "$work" && netns "$repo/$build/app/shell/QX250VTQoSAP") >"$work/program.log" 2>&1 &
 prog=$!
-win=""
-for _ in $(seq 100); do
-    win=$(xdotool search --name '^QX-250VT QoS$' 2>/dev/null | head -1) && [ -n "$win" ] && break
-    sleep 0.1
-done
-[ -n "$win" ] || { echo "screenshots: the program did not open" >&2; cat "$work/program.log" >&2; exit 1; }
+wait_main_window "$work/program.log"
 sleep 5
 # Without a window manager the keyboard follows the pointer: keep it over the main window.
 xdotool mousemove 1000 1000 click 1; sleep 0.3

@@ -13,19 +13,7 @@ out=$(realpath -m "${1:-$build/screenshots}")
 mkdir -p "$out"
 cmake --build "$build" --target QX250VTQoSAP qx250vt-emu >/dev/null
 
-display=":$((50 + RANDOM % 40))"
-work=$(mktemp -d)
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-prog=""
-cleanup() {
-    [ -n "$prog" ] && kill "$prog" 2>/dev/null || true
-    kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || sleep 1
+. "$repo/scripts/screens.sh"
 
 mkdir -p "$work/cfg"
 cp "$repo/examples/qos-8-streams.cfg" "$work/cfg/testcfg.cfg"
@@ -35,14 +23,8 @@ prog=$!
 
 # The main window is idle once the information window shows the media of both ports; give
 # the start (library delays included) a few seconds.
-win=""
-for _ in $(seq 100); do
-    win=$(xdotool search --name '^QX-250VT QoS$' 2>/dev/null | head -1) && [ -n "$win" ] && break
-    sleep 0.1
-done
-[ -n "$win" ] || { echo "screenshots: the program did not open its window" >&2; cat "$work/program.log" >&2; exit 1; }
+wait_main_window "$work/program.log"
 sleep 5
-shot() { import -window root "$out/$1"; echo "screenshots: $out/$1"; }
 # Without a window manager the keyboard follows the pointer: keep it over the main window.
 key() { xdotool mousemove 900 900 click 1; sleep 0.3; xdotool key "$@"; sleep 0.7; }
 

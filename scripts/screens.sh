@@ -1,0 +1,29 @@
+# Sourced by the screenshot scripts: a virtual X server and a work folder for the script's run,
+# both removed at exit (with the program in $prog, if any), and helpers. Expects $out.
+display=":$((50 + RANDOM % 40))"
+work=$(mktemp -d)
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+prog=""
+cleanup() {
+    [ -n "$prog" ] && kill "$prog" 2>/dev/null || true
+    kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || sleep 1
+
+shot() { import -window root "$out/$1"; echo "screenshots: $out/$1"; }
+
+# Waits up to 10 s for the program's main window; without it, shows the program's log and fails.
+wait_main_window() {
+    local win=""
+    for _ in $(seq 100); do
+        win=$(xdotool search --name '^QX-250VT QoS$' 2>/dev/null | head -1) && [ -n "$win" ] && return 0
+        sleep 0.1
+    done
+    echo "screenshots: the program did not open its window" >&2
+    cat "$1" >&2
+    exit 1
+}
