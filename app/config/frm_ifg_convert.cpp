@@ -1,6 +1,7 @@
 #include "config/frm_ifg_convert.h"
 
 #include "shell/message_box.h"
+#include "widgets/place.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -18,19 +19,12 @@ namespace qx::app {
 namespace {
 
 // Places and sizes of the frame's controls.
-struct Place {
-    int x, y, w, h;
-};
 constexpr Place kFrame{0, 0, 186, 52};
 constexpr Place kLabel1{2, 5, 36, 18};
 constexpr Place kUnit{40, 2, 120, 22};
 constexpr Place kLabel2{2, 31, 36, 18};
 constexpr Place kRate{40, 28, 120, 22};
 constexpr Place kInfo{162, 28, 22, 22};
-
-void place(QWidget* w, const Place& p) {
-    w->setGeometry(p.x, p.y, p.w, p.h);
-}
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "shell/message_box.h"
 #include "shell/tester_api.h"
 #include "widgets/latency_chart.h"
+#include "widgets/place.h"
 #include "widgets/rate_chart.h"
 #include "widgets/result_grid.h"
 #include "widgets/rotary_switch.h"
@@ -33,9 +34,6 @@ using namespace qx::app;
 namespace {
 
 // Places of the controls in the client area, as designed.
-struct Place {
-    int left, top, width, height;
-};
 constexpr Place kLblTxPort{19, 40, 90, 14};
 constexpr Place kLblRxPort{270, 40, 90, 14};
 constexpr Place kLabel1{386, 38, 58, 14};
@@ -50,10 +48,6 @@ constexpr Place kGroupBox2{753, 153, 183, 65};
 constexpr Place kGroupBox3{753, 218, 183, 50};
 constexpr Place kRptChart{16, 272, 579, 317};
 constexpr Place kLChart{597, 272, 342, 317};
-
-void Put(QWidget* w, const Place& p) {
-    w->setGeometry(p.left, p.top, p.width, p.height);
-}
 
 TTorvoQoSProgressBarForm* ProgressForm() {
     TTorvoQoSMainForm* main = TTorvoQoSMainForm::instance();
@@ -157,22 +151,22 @@ void TTorvoQoSExecuteForm::createControls() {
     lblRxPort = new QLabel(QStringLiteral("Port B"), this);
     for (auto [l, p] : {std::pair{lblTxPort, kLblTxPort}, std::pair{lblRxPort, kLblRxPort}}) {
         l->setFont(bold);
-        Put(l, p);
+        place(l, p);
     }
     auto* label1 = new QLabel(QStringLiteral("Start Time"), this);
     label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Put(label1, kLabel1);
+    place(label1, kLabel1);
     edtStartTime = new QLineEdit(this);
     edtStartTime->setReadOnly(true);
     edtStartTime->setAccessibleName(QStringLiteral("Start Time"));
-    Put(edtStartTime, kEdtStartTime);
+    place(edtStartTime, kEdtStartTime);
     auto* label4 = new QLabel(QStringLiteral("Elapsed Time"), this);
     label4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Put(label4, kLabel4);
+    place(label4, kLabel4);
     edtElapsedTime = new QLineEdit(this);
     edtElapsedTime->setReadOnly(true);
     edtElapsedTime->setAccessibleName(QStringLiteral("Elapsed Time"));
-    Put(edtElapsedTime, kEdtElapsedTime);
+    place(edtElapsedTime, kEdtElapsedTime);
 
     const QStringList streams{"1", "2", "3", "4", "5", "6", "7", "8"};
     ASGTx = new ResultGrid({"Stream #", "Tx Packet Rate", "Tx Line Rate"},
@@ -186,24 +180,24 @@ void TTorvoQoSExecuteForm::createControls() {
     for (auto [g, p, widths] : {std::tuple{ASGTx, kASGTx, QList<int>{62, 94, 92}},
                                 std::tuple{ASGRx, kASGRx, QList<int>{62, 94, 88, 85}},
                                 std::tuple{ASGLatency, kASGLatency, QList<int>{52, 104}}}) {
-        Put(g, p);
+        place(g, p);
         for (int c = 0; c < widths.size(); ++c)
             g->setColumnWidth(c, widths[c]);
         for (int r = 0; r < g->rowCount(); ++r)
-            g->setRowHeight(r, (p.height - 4) / g->rowCount());
+            g->setRowHeight(r, (p.h - 4) / g->rowCount());
         connect(g, &ResultGrid::rowClicked, this, &TTorvoQoSExecuteForm::SelectStream);
     }
 
     auto* group1 = new QGroupBox(QStringLiteral("Vertical Axis Scale of Rx Line Rate"), this);
-    Put(group1, kGroupBox1);
+    place(group1, kGroupBox1);
     VRotary = new RotarySwitch(group1);
     VRotary->setObjectName("VRotary");
     VRotary->setSweepDegrees(300);
-    VRotary->setGeometry(8, 18, kGroupBox1.width - 16, kGroupBox1.height - 24);
+    VRotary->setGeometry(8, 18, kGroupBox1.w - 16, kGroupBox1.h - 24);
     connect(VRotary, &RotarySwitch::positionChanged, this, &TTorvoQoSExecuteForm::VRotaryChange);
 
     auto* group2 = new QGroupBox(QStringLiteral("Horizontal Axis Unit of Rx Line Rate"), this);
-    Put(group2, kGroupBox2);
+    place(group2, kGroupBox2);
     rbRealTime = new QRadioButton(QStringLiteral("Real Time"), group2);
     rbElapsedTime = new QRadioButton(QStringLiteral("Elapsed Time"), group2);
     rbRealTime->setGeometry(10, 20, 80, 20);
@@ -212,15 +206,15 @@ void TTorvoQoSExecuteForm::createControls() {
     connect(rbElapsedTime, &QRadioButton::clicked, this, &TTorvoQoSExecuteForm::rbElapsedTimeClick);
 
     auto* group3 = new QGroupBox(QStringLiteral("Horizontal Axis Range"), this);
-    Put(group3, kGroupBox3);
+    place(group3, kGroupBox3);
     chkFullRange = new QCheckBox(QStringLiteral("Full Range"), group3);
     chkFullRange->setGeometry(10, 20, 120, 20);
     connect(chkFullRange, &QCheckBox::clicked, this, &TTorvoQoSExecuteForm::chkFullRangeClick);
 
     RptChart = new RateChart(this);
-    Put(RptChart, kRptChart);
+    place(RptChart, kRptChart);
     LChart = new LatencyChart(this);
-    Put(LChart, kLChart);
+    place(LChart, kLChart);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
@@ -229,7 +223,7 @@ void TTorvoQoSExecuteForm::createControls() {
         panel->setFixedWidth(50);
         StatusBar1->addWidget(panel);
     }
-    StatusBar1->setGeometry(0, kRptChart.top + kRptChart.height + 6, 969, 20);
+    StatusBar1->setGeometry(0, kRptChart.y + kRptChart.h + 6, 969, 20);
     setMinimumSize(945, 615);
 }
 

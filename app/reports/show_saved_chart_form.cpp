@@ -4,6 +4,7 @@
 #include "shell/ap_info.h"
 #include "shell/message_box.h"
 #include "widgets/latency_chart.h"
+#include "widgets/place.h"
 #include "widgets/rate_chart.h"
 #include "widgets/result_grid.h"
 #include "widgets/rotary_switch.h"
@@ -40,9 +41,6 @@ protected:
 };
 
 // Places as designed: left, top, width, height in client pixels.
-struct Place {
-    int x, y, w, h;
-};
 constexpr QSize kClientSize(977, 640);
 constexpr Place kLabelStart{585, 11, 52, 16};
 constexpr Place kStartTime{640, 5, 145, 21};
@@ -65,10 +63,6 @@ constexpr Place kSaveChart{904, 609, 75, 25};
 
 const QColor kMoneyGreen(192, 220, 192);
 constexpr double kViewerMinLatencyMs = 0.001;
-
-void place(QWidget* w, const Place& p) {
-    w->setGeometry(p.x, p.y, p.w, p.h);
-}
 
 // The designed 8-point face at 96 dpi: 11 pixels, whichever sans-serif face is installed.
 QFont formFont() {
