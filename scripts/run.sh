@@ -30,7 +30,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 cmake --build "$build" -j "$(nproc)" --target QX250VTQoSAP qx250vt-probe qx250vt-emu
-program="$repo/$build/app/shell/QX250VTQoSAP"
+program="$repo/$build/app/ui/QX250VTQoSAP"
 # The program keeps cfg/, Log/, Plot/ and Alarm/ in its working folder.
 work="${QX250VT_HOME:-$HOME/QX-250VT}"
 mkdir -p "$work/cfg" "$work/Log" "$work/Plot" "$work/Alarm"

@@ -44,7 +44,7 @@ prog=""
 
 # The program against the emulator: Test > Test Panel, its start button, then the counter
 # window from the main tool bar while the run goes on.
-(cd "$work" && netns "$repo/$build/app/shell/QX250VTQoSAP") >"$work/program.log" 2>&1 &
+(cd "$work" && netns "$repo/$build/app/ui/QX250VTQoSAP") >"$work/program.log" 2>&1 &
 prog=$!
 wait_main_window "$work/program.log"
 sleep 5

@@ -18,7 +18,7 @@ cmake --build "$build" --target QX250VTQoSAP qx250vt-emu >/dev/null
 mkdir -p "$work/cfg"
 cp "$repo/examples/qos-8-streams.cfg" "$work/cfg/testcfg.cfg"
 (cd "$work" && exec "$repo/scripts/qx-netns-run" --emu "$repo/$build/emulator/qx250vt-emu" \
-    -- "$repo/$build/app/shell/QX250VTQoSAP") >"$work/program.log" 2>&1 &
+    -- "$repo/$build/app/ui/QX250VTQoSAP") >"$work/program.log" 2>&1 &
 prog=$!
 
 # The main window is idle once the information window shows the media of both ports; give

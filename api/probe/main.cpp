@@ -1,9 +1,9 @@
 // qx250vt-probe: finds the tester, connects, and prints the adapter, the versions and the media
 // state of both ports. Uses the public library interface only.
+#include "api/media/media_look.h"
 #include "api/proto/bytes.h"
 #include "api/proto/codes.h"
 #include "api/qx250vtapi.h"
-#include "stats/media_look.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The command line of qx250vt-qos: commands, options, help text.
 #pragma once
 
-#include "cli/qos_verdict.h"
+#include "core/verdict/qos_verdict.h"
 
 #include <cstdint>
 #include <optional>

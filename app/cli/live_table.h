@@ -3,7 +3,7 @@
 // sample). Numbers are written as in the report: "." and no grouping.
 #pragma once
 
-#include "config/test_config.h"
+#include "core/config/test_config.h"
 
 #include <array>
 #include <cstdint>

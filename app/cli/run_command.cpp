@@ -1,16 +1,16 @@
 #include "cli/run_command.h"
 
 #include "cli/live_table.h"
-#include "cli/report_samples.h"
 #include "cli/runner_files.h"
 #include "cli/runner_tester.h"
 #include "cli/verdict_command.h"
-#include "execute/execute_engine.h"
-#include "execute/report.h"
-#include "execute/run_clock.h"
-#include "execute/run_library.h"
-#include "shell/ap_info.h"
-#include "shell/startup.h"
+#include "core/execute/execute_engine.h"
+#include "core/execute/report.h"
+#include "core/execute/run_clock.h"
+#include "core/execute/run_library.h"
+#include "core/shell/ap_info.h"
+#include "core/shell/startup.h"
+#include "core/verdict/report_samples.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
 #include "cli/runner_files.h"
 
-#include "config/cfg_file.h"
+#include "core/config/cfg_file.h"
 
 #include <QSaveFile>
 

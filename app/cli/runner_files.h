@@ -1,7 +1,7 @@
 // Files the runner reads and writes: the test configuration, and the verdict's JSON summary.
 #pragma once
 
-#include "config/test_config.h"
+#include "core/config/test_config.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "cli/runner_tester.h"
 
 #include "cli/cli_options.h"
-#include "shell/ap_info.h"
-#include "shell/shutdown.h"
-#include "shell/startup.h"
-#include "stats/report_dispatcher.h"
+#include "core/shell/ap_info.h"
+#include "core/shell/shutdown.h"
+#include "core/shell/startup.h"
+#include "core/stats/report_dispatcher.h"
 
 #include <QCoreApplication>
 

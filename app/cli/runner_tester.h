@@ -3,8 +3,8 @@
 // library, and the program's close sequence without its end of the process.
 #pragma once
 
-#include "execute/run_library.h"
-#include "shell/tester_api.h"
+#include "core/execute/run_library.h"
+#include "core/shell/tester_api.h"
 
 #include <optional>
 #include <string>

@@ -1,8 +1,8 @@
 #include "cli/verdict_command.h"
 
-#include "cli/report_samples.h"
 #include "cli/runner_files.h"
-#include "cli/verdict_output.h"
+#include "core/verdict/report_samples.h"
+#include "core/verdict/verdict_output.h"
 
 #include <cstdio>
 

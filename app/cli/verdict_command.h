@@ -2,8 +2,8 @@
 #pragma once
 
 #include "cli/cli_options.h"
-#include "cli/qos_verdict.h"
-#include "cli/verdict_output.h"
+#include "core/verdict/qos_verdict.h"
+#include "core/verdict/verdict_output.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 //   LatencyChart c;  c.setLatency(3, 0.25);  c.applyColors(colors);  c.replot();
 #pragma once
 
-#include "reports/chart_colors.h"
+#include "core/reports/chart_colors.h"
 
 #include <qcustomplot.h>
 

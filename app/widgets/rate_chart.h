@@ -7,7 +7,7 @@
 //   c.scrollTo(n); c.setValueMaximum(55); c.applyColors(colors, selected); c.replot();
 #pragma once
 
-#include "reports/chart_colors.h"
+#include "core/reports/chart_colors.h"
 
 #include <qcustomplot.h>
 

@@ -1,6 +1,6 @@
 #include "widgets/rotary_switch.h"
 
-#include "reports/rate_scale.h"
+#include "core/reports/rate_scale.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 // What the runner's once-a-second output costs: the live table of eight streams formatted and
 // written (to /dev/null), on a terminal and as plain lines; and the verdict of an hour's report.
 #include "cli/live_table.h"
-#include "cli/qos_verdict.h"
+#include "core/verdict/qos_verdict.h"
 
 #include <benchmark/benchmark.h>
 

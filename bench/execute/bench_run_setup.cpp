@@ -3,9 +3,9 @@
 // the library's own delays of 2 x 1000 ms in each of the two flow-control calls) and the rest.
 // Prints figures.
 // Run it inside a private network namespace (scripts/qx-netns-run -- bench_run_setup).
+#include "core/execute/execute_engine.h"
+#include "core/stats/report_dispatcher.h"
 #include "emulator/emulator.h"
-#include "execute/execute_engine.h"
-#include "stats/report_dispatcher.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

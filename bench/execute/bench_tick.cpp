@@ -3,8 +3,8 @@
 // curve already drawn. Then the memory of a run past the one-hour mark: resident size every
 // 1800 samples up to 4 h (demo mode, manual clock; the charts keep the newest 3800 points).
 // Prints figures; run with QT_QPA_PLATFORM=offscreen.
-#include "execute/execute_form.h"
-#include "shell/ap_info.h"
+#include "core/shell/ap_info.h"
+#include "ui/execute/execute_form.h"
 #include "widgets/latency_chart.h"
 #include "widgets/rate_chart.h"
 #include "widgets/result_grid.h"

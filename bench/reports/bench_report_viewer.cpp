@@ -1,11 +1,11 @@
 // Saved report viewer: reading a one-hour report (3601 data rows), building the viewer's values,
 // opening it to a drawn window, and redrawing with ten such viewers open. Prints figures only.
+#include "core/reports/report_file.h"
+#include "core/reports/viewer_model.h"
+#include "core/shell/ap_info.h"
 #include "report_fixture.h"
-#include "reports/open_saved_report.h"
-#include "reports/report_file.h"
-#include "reports/show_saved_chart_form.h"
-#include "reports/viewer_model.h"
-#include "shell/ap_info.h"
+#include "ui/reports/open_saved_report.h"
+#include "ui/reports/show_saved_chart_form.h"
 #include "widgets/latency_chart.h"
 #include "widgets/rate_chart.h"
 

@@ -6,9 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "core/stats/counter_report.h"
+#include "core/stats/report_dispatcher.h"
 #include "report_frames.h"
-#include "stats/counter_report.h"
-#include "stats/report_dispatcher.h"
 
 namespace {
 

@@ -15,15 +15,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/shell/ap_info.h"
+#include "core/shell/message_box.h"
+#include "core/shell/tester_api.h"
+#include "core/shell/waits.h"
 #include "printing_box.h"
-#include "shell/about_form.h"
-#include "shell/ap_info.h"
-#include "shell/main_form.h"
-#include "shell/message_box.h"
-#include "shell/program.h"
-#include "shell/tester_api.h"
-#include "shell/waits.h"
-#include "stats/info_form.h"
+#include "ui/shell/about_form.h"
+#include "ui/shell/main_form.h"
+#include "ui/shell/program.h"
+#include "ui/stats/info_form.h"
 
 using namespace qx::app;
 

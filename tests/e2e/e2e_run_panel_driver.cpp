@@ -16,14 +16,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "execute/execute_form.h"
+#include "core/shell/ap_info.h"
+#include "core/shell/message_box.h"
+#include "core/shell/tester_api.h"
+#include "core/shell/waits.h"
 #include "printing_box.h"
-#include "shell/ap_info.h"
-#include "shell/main_form.h"
-#include "shell/message_box.h"
-#include "shell/program.h"
-#include "shell/tester_api.h"
-#include "shell/waits.h"
+#include "ui/execute/execute_form.h"
+#include "ui/shell/main_form.h"
+#include "ui/shell/program.h"
 
 using namespace qx::app;
 

@@ -2,12 +2,12 @@
 // schedulers, Ctrl+C and SIGTERM in the middle of a run, exit codes without a tester or with a
 // configuration that cannot be judged, and the same call sequence as the run engine driven the
 // way the test panel drives it.
-#include "config/cfg_file.h"
+#include "core/config/cfg_file.h"
+#include "core/execute/execute_engine.h"
+#include "core/execute/run_library.h"
+#include "core/shell/message_box.h"
+#include "core/stats/report_dispatcher.h"
 #include "e2e_env.h"
-#include "execute/execute_engine.h"
-#include "execute/run_library.h"
-#include "shell/message_box.h"
-#include "stats/report_dispatcher.h"
 #include "unit/cli/child_process.h"
 
 #include <QCoreApplication>

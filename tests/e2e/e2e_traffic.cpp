@@ -2,10 +2,10 @@
 // library, the emulator sends the streams through its DUT, and the program's report dispatch,
 // counter decoder and sampling turn the reports into the rows of the test report.
 #include "api/proto/codes.h"
+#include "core/execute/execute_engine.h"
+#include "core/shell/message_box.h"
+#include "core/stats/report_dispatcher.h"
 #include "e2e_env.h"
-#include "execute/execute_engine.h"
-#include "shell/message_box.h"
-#include "stats/report_dispatcher.h"
 #include "unit/execute/recording_library.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // answers a question No.
 #pragma once
 
-#include "shell/message_box.h"
+#include "core/shell/message_box.h"
 
 #include <cstdio>
 #include <string>

@@ -1,8 +1,8 @@
 // Whatever the user types or pastes into the configuration window's cells, boxes and MAC
 // fields: the rules never crash, normalised cells are always in range and then store, a failed
 // store leaves the block as it was, and a MAC text is either taken whole or refused.
-#include "config/cfg_form_rules.h"
-#include "config/mac_text.h"
+#include "core/config/cfg_form_rules.h"
+#include "core/config/mac_text.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Any bytes as a configuration file: the reader must not crash, must give the same block however
 // the bytes arrive, and whatever it stored must survive a write and a read unchanged.
-#include "config/cfg_file.h"
+#include "core/config/cfg_file.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // Typed and file texts through the number conversions, the decimal formatting and the frame-gap
 // converter: no crash, no undefined arithmetic, and integers that convert print back the same.
-#include "config/float_format.h"
-#include "config/ifg_converter.h"
-#include "config/str_to_float.h"
-#include "config/str_to_int.h"
+#include "core/config/float_format.h"
+#include "core/config/ifg_converter.h"
+#include "core/config/str_to_float.h"
+#include "core/config/str_to_int.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Any bytes as a chart colour file: no crash, and whatever was stored survives a write and a read.
-#include "reports/chart_colors.h"
+#include "core/reports/chart_colors.h"
 
 #include <cstdint>
 #include <cstdlib>

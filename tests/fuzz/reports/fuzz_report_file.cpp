@@ -1,7 +1,7 @@
 // Any bytes as a saved report: no crash, the bounds hold, and every step the viewer and the
 // headless runner take on the rows runs to an answer.
-#include "reports/report_file.h"
-#include "reports/viewer_model.h"
+#include "core/reports/report_file.h"
+#include "core/reports/viewer_model.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "stats/report_dispatcher.h"
+#include "core/stats/report_dispatcher.h"
 
 namespace {
 

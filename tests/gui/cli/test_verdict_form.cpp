@@ -12,12 +12,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "cli/verdict_form.h"
-#include "config/cfg_file.h"
+#include "core/config/cfg_file.h"
+#include "core/shell/message_box.h"
 #include "report_fixture.h"
-#include "shell/main_form.h"
-#include "shell/message_box.h"
-#include "shell/program.h"
+#include "ui/shell/main_form.h"
+#include "ui/shell/program.h"
+#include "ui/verdict/verdict_form.h"
 
 #include "fake_tester.h"
 

@@ -1,10 +1,10 @@
 // Shows the configuration window with the demo configuration in an MDI frame, at its place and
 // size, for a look or a screenshot: cfg_form_preview [--screenshot FILE].
-#include "config/cfg_form.h"
+#include "ui/config/cfg_form.h"
 
-#include "shell/ap_info.h"
-#include "shell/child_places.h"
-#include "shell/mdi_child.h"
+#include "core/shell/ap_info.h"
+#include "core/shell/child_places.h"
+#include "widgets/mdi_child.h"
 
 #include <QApplication>
 #include <QDir>

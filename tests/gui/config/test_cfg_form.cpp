@@ -1,16 +1,16 @@
 // The configuration window as a user works it: typing into the grid and boxes, check boxes,
 // the converter's "Set", "Apply", "Save Config" and "Load Config".
-#include "config/cfg_form.h"
+#include "ui/config/cfg_form.h"
 
-#include "config/cfg_file.h"
-#include "config/cfg_grid.h"
-#include "config/frm_ifg_convert.h"
-#include "config/mac_address.h"
-#include "config/vt_ifg_converter.h"
-#include "shell/ap_info.h"
-#include "shell/child_places.h"
-#include "shell/mdi_child.h"
-#include "shell/message_box.h"
+#include "core/config/cfg_file.h"
+#include "core/shell/ap_info.h"
+#include "core/shell/child_places.h"
+#include "core/shell/message_box.h"
+#include "ui/config/cfg_grid.h"
+#include "ui/config/frm_ifg_convert.h"
+#include "ui/config/mac_address.h"
+#include "ui/config/vt_ifg_converter.h"
+#include "widgets/mdi_child.h"
 
 #include "../../unit/config/temp_dir.h"
 

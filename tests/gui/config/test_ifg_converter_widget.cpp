@@ -1,7 +1,7 @@
 // The frame-gap converter control as a user works it: units, typed entries, the info menu.
-#include "config/vt_ifg_converter.h"
+#include "ui/config/vt_ifg_converter.h"
 
-#include "shell/message_box.h"
+#include "core/shell/message_box.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,5 +1,5 @@
 // The MAC address control as a user types into it, and as the program sets it.
-#include "config/mac_address.h"
+#include "ui/config/mac_address.h"
 
 #include <QApplication>
 #include <QClipboard>

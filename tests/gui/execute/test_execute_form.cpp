@@ -1,9 +1,9 @@
 // The test panel driven as a user does, in demo mode on a manual clock: tables, charts, the
 // chart controls, the save button and the state of the controls before, during and after a run.
-#include "execute/execute_form.h"
-#include "reports/chart_colors.h"
-#include "shell/ap_info.h"
-#include "shell/message_box.h"
+#include "core/reports/chart_colors.h"
+#include "core/shell/ap_info.h"
+#include "core/shell/message_box.h"
+#include "ui/execute/execute_form.h"
 #include "widgets/latency_chart.h"
 #include "widgets/rate_chart.h"
 #include "widgets/result_grid.h"

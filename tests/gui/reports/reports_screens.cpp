@@ -4,12 +4,12 @@
 //                                                             second by demo mode's values
 //   reports_screens colors                                    the chart colour dialog
 // Runs until killed, or for the seconds in QX_SCREENS_SECONDS.
-#include "execute/sample.h"
-#include "reports/chart_color_form.h"
-#include "reports/counter_panel.h"
-#include "reports/open_saved_report.h"
-#include "shell/ap_info.h"
-#include "shell/mdi_child.h"
+#include "core/execute/sample.h"
+#include "core/shell/ap_info.h"
+#include "ui/reports/chart_color_form.h"
+#include "ui/reports/counter_panel.h"
+#include "ui/reports/open_saved_report.h"
+#include "widgets/mdi_child.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/tester_api.h"
+#include "core/shell/tester_api.h"
 
 namespace qx::test {
 

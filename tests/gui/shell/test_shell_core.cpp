@@ -9,11 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "shell/ap_info.h"
-#include "shell/gui_settings.h"
-#include "shell/message_box.h"
-#include "shell/startup.h"
-#include "shell/waits.h"
+#include "core/shell/ap_info.h"
+#include "core/shell/gui_settings.h"
+#include "core/shell/message_box.h"
+#include "core/shell/startup.h"
+#include "core/shell/waits.h"
 
 using namespace qx::app;
 

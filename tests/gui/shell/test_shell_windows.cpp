@@ -24,19 +24,19 @@
 
 #include <thread>
 
-#include "config/cfg_form.h"
-#include "execute/execute_form.h"
-#include "execute/progress_form.h"
-#include "reports/counter_panel.h"
-#include "shell/about_form.h"
-#include "shell/ap_info.h"
-#include "shell/main_form.h"
-#include "shell/message_box.h"
-#include "shell/program.h"
-#include "shell/startup.h"
-#include "stats/debug_form.h"
-#include "stats/info_form.h"
-#include "stats/report_dispatcher.h"
+#include "core/shell/ap_info.h"
+#include "core/shell/message_box.h"
+#include "core/shell/startup.h"
+#include "core/stats/report_dispatcher.h"
+#include "ui/config/cfg_form.h"
+#include "ui/execute/execute_form.h"
+#include "ui/execute/progress_form.h"
+#include "ui/reports/counter_panel.h"
+#include "ui/shell/about_form.h"
+#include "ui/shell/main_form.h"
+#include "ui/shell/program.h"
+#include "ui/stats/debug_form.h"
+#include "ui/stats/info_form.h"
 
 #include "fake_tester.h"
 

@@ -1,6 +1,6 @@
 // What the runner takes in: its command line, and saved reports turned into samples.
 #include "cli/cli_options.h"
-#include "cli/report_samples.h"
+#include "core/verdict/report_samples.h"
 #include "report_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The verdict's arithmetic against figures worked out by hand from the frame and PAUSE timings,
 // and its judgement of measured samples, bad configurations and reports of other runs.
-#include "cli/qos_verdict.h"
-#include "cli/verdict_output.h"
+#include "core/verdict/qos_verdict.h"
+#include "core/verdict/verdict_output.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

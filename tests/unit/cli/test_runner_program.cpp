@@ -1,7 +1,7 @@
 // qx250vt-qos as a user runs it, without a tester: help, bad options, and verdicts of saved
 // reports with their exit codes (0 PASS, 1 FAIL, 2 no verdict) and JSON summary.
 #include "child_process.h"
-#include "config/cfg_file.h"
+#include "core/config/cfg_file.h"
 #include "report_fixture.h"
 
 #include <QByteArray>

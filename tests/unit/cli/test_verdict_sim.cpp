@@ -2,9 +2,9 @@
 // into the simulated tester as a run does, simulated for a few seconds, and the per-stream line
 // rates (computed as the counter decoder does) are judged. Strict priority must pass; a DUT that
 // ignores CoS or shares by weight must fail.
-#include "cli/qos_verdict.h"
-#include "cli/verdict_output.h"
-#include "config/cfg_file.h"
+#include "core/config/cfg_file.h"
+#include "core/verdict/qos_verdict.h"
+#include "core/verdict/verdict_output.h"
 #include "tests/unit/emulator/sim_rig.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The configuration file: reader rules, the writer's exact bytes, round trips and hostile files.
-#include "config/cfg_file.h"
+#include "core/config/cfg_file.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Rules of the configuration window, driven without widgets: normalisation, cell and check-box
 // rules, the bandwidth label, storing and showing the block, and the converter's "Set".
-#include "config/cfg_form_rules.h"
-#include "config/mac_text.h"
+#include "core/config/cfg_form_rules.h"
+#include "core/config/mac_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // A configuration file that cannot be rewritten keeps what it held: read-only folder, full disk.
-#include "config/cfg_file.h"
+#include "core/config/cfg_file.h"
 
 #include "temp_dir.h"
 

@@ -1,5 +1,5 @@
 // The frame-gap converter: its ready lists, typed entries, speed changes and info texts.
-#include "config/ifg_converter.h"
+#include "core/config/ifg_converter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Text rules of the MAC address control.
-#include "config/mac_text.h"
+#include "core/config/mac_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The shared text-to-number conversions and the decimal rounding the converter's lists rely on.
-#include "config/float_format.h"
-#include "config/str_to_float.h"
-#include "config/str_to_int.h"
+#include "core/config/float_format.h"
+#include "core/config/str_to_float.h"
+#include "core/config/str_to_int.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Values derived from the block: frame rates, the pause gap, and the demo configuration.
-#include "config/cfg_file.h"
-#include "config/test_config.h"
+#include "core/config/cfg_file.h"
+#include "core/config/test_config.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // stand-in tester that puts one counter report a second into the statistics records.
 #pragma once
 
-#include "execute/execute_engine.h"
+#include "core/execute/execute_engine.h"
+#include "core/shell/message_box.h"
 #include "recording_library.h"
-#include "shell/message_box.h"
 
 #include <QLocale>
 #include <QTemporaryDir>

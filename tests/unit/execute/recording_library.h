@@ -2,7 +2,7 @@
 // with a list a reader can check against the sequence.
 #pragma once
 
-#include "execute/run_library.h"
+#include "core/execute/run_library.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // The report's lines and files: exact header and rows, locale-free numbers, file names that keep
 // every run's report, and failures that keep the lines.
+#include "core/execute/report.h"
 #include "engine_rig.h"
-#include "execute/report.h"
 
 #include <QDir>
 #include <QFile>

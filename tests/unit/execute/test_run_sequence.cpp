@@ -1,7 +1,7 @@
 // The library calls of a run, their order, arguments and waits; stop, clear and the guards
 // that keep a second run from starting inside the first.
+#include "core/execute/run_templates.h"
 #include "engine_rig.h"
-#include "execute/run_templates.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 // The sampling tick's rules and the result tables' texts.
-#include "execute/result_tables.h"
-#include "execute/sample.h"
+#include "core/execute/result_tables.h"
+#include "core/execute/sample.h"
 
 #include <QLocale>
 

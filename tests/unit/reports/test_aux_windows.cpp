@@ -1,7 +1,7 @@
 // Viewer slots, the log-saving interval, the alarm file and the colour dialog's swatches.
 #include "../config/temp_dir.h"
-#include "reports/aux_settings.h"
-#include "reports/report_slots.h"
+#include "core/reports/aux_settings.h"
+#include "core/reports/report_slots.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Chart colour file: reader rules, the writer's exact bytes, the shipped default file, bad files.
 #include "../config/temp_dir.h"
-#include "reports/chart_colors.h"
+#include "core/reports/chart_colors.h"
 
 #include <gtest/gtest.h>
 

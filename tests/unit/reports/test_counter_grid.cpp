@@ -1,6 +1,6 @@
 // The counter window's grid: names and colours, formats, stale zeros, totals, alignment and
 // highlight, driven by statistics records.
-#include "reports/counter_grid.h"
+#include "core/reports/counter_grid.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Reading saved reports: the field-splitting rule, the viewer's curves, bars, times and tables,
 // and files that are cut, binary, huge, hand-edited or written with a decimal comma.
 #include "../config/temp_dir.h"
+#include "core/reports/report_file.h"
+#include "core/reports/viewer_model.h"
 #include "report_fixture.h"
-#include "reports/report_file.h"
-#include "reports/viewer_model.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/stats/report_dispatcher.h"
 #include "report_frames.h"
-#include "stats/report_dispatcher.h"
 
 namespace qx::stats {
 namespace {

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/stats/counter_report.h"
 #include "report_frames.h"
-#include "stats/counter_report.h"
 
 namespace qx::stats {
 namespace {

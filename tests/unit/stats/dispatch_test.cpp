@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "api/media/media_look.h"
+#include "core/stats/report_dispatcher.h"
 #include "report_frames.h"
-#include "stats/media_look.h"
-#include "stats/report_dispatcher.h"
 
 namespace qx::stats {
 namespace {

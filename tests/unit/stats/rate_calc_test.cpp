@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "api/proto/bytes.h"
-#include "stats/byte_order.h"
-#include "stats/rate_calc.h"
+#include "core/stats/byte_order.h"
+#include "core/stats/rate_calc.h"
 
 namespace qx::stats {
 namespace {

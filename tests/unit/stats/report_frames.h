@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "stats/host_clock.h"
+#include "core/stats/host_clock.h"
 
 namespace qx::stats::testing {
 

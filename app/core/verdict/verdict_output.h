@@ -1,0 +1,31 @@
+// The verdict as people and pipelines read it: a text table and a JSON summary.
+#pragma once
+
+#include "core/verdict/qos_verdict.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <string>
+
+namespace qx::cli {
+
+// Where the figures came from, written into the JSON summary.
+struct VerdictSource {
+    QString configFile; // empty: the configuration in memory
+    QString reportFile; // empty: not written
+    bool demo = false;  // made-up values: the verdict says nothing about a DUT
+};
+
+// Per stream: priority, offered, expected, measured, deviation, PASS/FAIL (and why), then the
+// tolerance, the samples used and the overall line ending in "PASS" or "FAIL".
+std::string FormatVerdictTable(const QosVerdict& v);
+
+// The summary: configuration, model figures, per-stream figures and the verdict.
+QJsonObject VerdictJson(const QosVerdict& v, const qx::app::TestConfig& cfg,
+                        const VerdictSource& source);
+QByteArray VerdictJsonText(const QosVerdict& v, const qx::app::TestConfig& cfg,
+                           const VerdictSource& source);
+
+} // namespace qx::cli

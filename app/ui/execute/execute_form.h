@@ -1,0 +1,118 @@
+// The test panel: runs a QoS test through the run engine and shows its live results in three
+// tables, the rate chart and the latency chart. The form only wires controls to the engine and
+// to the core's result texts.
+#pragma once
+
+#include "core/execute/execute_engine.h"
+#include "core/execute/result_tables.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QCloseEvent;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+class TTorvoQoSProgressBarForm;
+
+namespace qx::app {
+class LatencyChart;
+class RateChart;
+class ResultGrid;
+class RotarySwitch;
+class TesterApi;
+} // namespace qx::app
+
+class TTorvoQoSExecuteForm : public QWidget {
+    Q_OBJECT
+public:
+    // Library calls go to the real library until setTesterApi gives another one.
+    explicit TTorvoQoSExecuteForm(QWidget* parent = nullptr);
+    ~TTorvoQoSExecuteForm() override;
+
+    void setTesterApi(qx::app::TesterApi& api);
+    // The clock of the engine's waits and ticks (tests: a manual clock). Only while idle.
+    void setRunClock(qx::app::RunClock& clock);
+
+    // The close handler: stops any run (tbStopCtrClick) and hides the panel. The main window's
+    // shutdown calls it too.
+    void FormClose();
+
+    // True while a run has not yet written its report file, stopped or not.
+    bool runInProgress() const { return engine_ && engine_->busy(); }
+
+    // Handlers of the tool bar, the tables and the chart controls.
+    void tbReadCtrClick();
+    void tbStopCtrClick();
+    void tbClearCtrClick();
+    void tbOpenClick();
+    void tbSaveClick();
+    void FormShow();
+    void SelectStream(int row);
+    void ApplyChartColors();
+    void rbRealTimeClick();
+    void rbElapsedTimeClick();
+    void VRotaryChange(int position);
+    void chkFullRangeClick();
+
+    // The save dialog (a test replaces it): the chosen file, or "" for cancel.
+    using FileChooser = std::function<QString(QWidget* parent, const QString& folder)>;
+    void setSaveChooser(FileChooser chooser) { chooseSaveFile_ = std::move(chooser); }
+
+    qx::app::ExecuteEngine& engine() { return *engine_; }
+    int selectedStream() const { return SelectedStream; }
+
+    // The window that shows a run's set-up steps (none: the steps are not shown).
+    void setProgressWindow(TTorvoQoSProgressBarForm* progress);
+
+signals:
+    // The main window's Test Configuration command is usable only while no run is set up.
+    void testCfgCommandEnabled(bool enabled);
+    // The panel's Open button asks the main window for its Load Report command.
+    void openReportRequested();
+
+public:
+    // Controls, for the main window's tests and for screenshots.
+    QToolButton *tbReadCtr, *tbStopCtr, *tbClearCtr, *tbOpen, *tbSave, *ToolButton3;
+    QLabel *lblTxPort, *lblRxPort;
+    QLineEdit *edtStartTime, *edtElapsedTime;
+    qx::app::ResultGrid *ASGTx, *ASGRx, *ASGLatency;
+    qx::app::RotarySwitch* VRotary;
+    QRadioButton *rbRealTime, *rbElapsedTime;
+    QCheckBox* chkFullRange;
+    qx::app::RateChart* RptChart;
+    qx::app::LatencyChart* LChart;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void createControls();
+    void connectEngine();
+    void makeEngine();
+    void resetResults();
+    void ClearResultTables();
+    void PlotSample(const qx::app::Sample& s);
+    void FillResultTables(const qx::app::Sample& s);
+    void showTables(const qx::app::ResultTableTexts& t);
+    void afterRun();
+
+    QPointer<TTorvoQoSProgressBarForm> progress_;
+    std::unique_ptr<qx::app::RunLibrary> library_;
+    std::unique_ptr<qx::app::RunClock> ownClock_;
+    qx::app::RunClock* clock_ = nullptr;
+    std::unique_ptr<qx::app::ExecuteEngine> engine_;
+    int SelectedStream = 1;
+    int colorToken_ = -1;
+    QStatusBar* StatusBar1 = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    FileChooser chooseSaveFile_;
+};
