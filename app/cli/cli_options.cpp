@@ -164,7 +164,8 @@ Options:
                     the current folder, or the demo configuration with --demo
   --demo            no tester: the program's demo values (a verdict on them says nothing
                     about a DUT)
-  --report FILE     write the report to FILE instead of Log/hhnnss.csv
+  --report FILE     also write a copy of the report to FILE (Log/hhnnss.csv is written
+                    as always)
   --json FILE       also write the verdict as JSON to FILE ("-" for standard output)
   --time S          test time in seconds, 5..3600, instead of the configuration's
   --tolerance PCT   allowed deviation in percent of the receive line rate (default 1)

@@ -9,6 +9,7 @@
 #include "core/execute/run_clock.h"
 #include "core/execute/run_library.h"
 #include "core/shell/ap_info.h"
+#include "core/shell/message_box.h"
 #include "core/shell/startup.h"
 #include "core/verdict/report_samples.h"
 
@@ -22,6 +23,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
+#include <utility>
 
 namespace qx::cli {
 
@@ -99,6 +101,23 @@ std::string describe(const TestConfig& cfg) {
     return b;
 }
 
+// The engine tells a window's user of a report it could not write with a message box; the
+// runner says it itself, once, as its exit reason, so that one message is left out here.
+class RunnerMessageBox final : public qx::app::MessageBox {
+public:
+    RunnerMessageBox() { qx::app::setMessageBox(this); }
+    ~RunnerMessageBox() override { qx::app::setMessageBox(nullptr); }
+    bool skipNext = false;
+
+    qx::app::MessageAnswer show(const std::string& caption, const std::string& text,
+                                qx::app::MessageButtons buttons) override {
+        if (!std::exchange(skipNext, false))
+            std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        return buttons == qx::app::MessageButtons::Ok ? qx::app::MessageAnswer::Ok
+                                                      : qx::app::MessageAnswer::No;
+    }
+};
+
 class Run {
 public:
     Run(const TestConfig& cfg, bool demo, qx::app::RunLibrary& library, std::FILE* out)
@@ -122,8 +141,10 @@ public:
         });
         QObject::connect(&engine_, &ExecuteEngine::reportSaved,
                          [this](const QString& path) { reportPath_ = path.toStdString(); });
-        QObject::connect(&engine_, &ExecuteEngine::reportFailed,
-                         [this](const QString& e) { reportError_ = e.toStdString(); });
+        QObject::connect(&engine_, &ExecuteEngine::reportFailed, [this](const QString& e) {
+            reportError_ = e.toStdString();
+            box_.skipNext = true;
+        });
         QObject::connect(&engine_, &ExecuteEngine::finished, &loop_, &QEventLoop::quit);
         if (gSignalPipe[0] >= 0) {
             notifier_ = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
@@ -157,6 +178,7 @@ private:
         engine_.stop();
     }
 
+    RunnerMessageBox box_;
     TestConfig cfg_;
     std::FILE* out_;
     qx::app::QtRunClock clock_;
@@ -210,9 +232,6 @@ int RunTestCommand(const CliOptions& opts) {
 
     if (!run.reportPath().empty())
         std::fprintf(out, "Report: %s\n", run.reportPath().c_str());
-    else
-        std::fprintf(stderr, "%s: the report could not be written: %s\n", kProgramName,
-                     run.reportError().c_str());
     std::string extraError;
     if (!opts.report.empty()) {
         if (auto err =

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -196,6 +197,21 @@ TEST_F(Runner, DemoRunsWithoutTester) {
     EXPECT_NE(r.out.find("\"demo\": true"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Stream  CoS"), std::string::npos) << "JSON alone on standard output";
     EXPECT_EQ(QDir(dir.path() + "/Log").entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(Runner, ReportThatCannotBeWrittenIsSaidOnce) {
+    // A file where the Log folder would be: the report cannot be written there.
+    QFile blocker(dir.path() + "/Log");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const Result r = run({"run", "--demo", "--time", "5"});
+    EXPECT_EQ(r.code, 2) << r.err;
+    size_t said = 0;
+    for (size_t at = r.err.find("could not be written"); at != std::string::npos;
+         at = r.err.find("could not be written", at + 1))
+        ++said;
+    EXPECT_EQ(said, 1u) << r.err;
+    EXPECT_NE(r.err.find("qx250vt-qos: no report file: "), std::string::npos) << r.err;
 }
 
 // The runner drives the same engine as the test panel: the frames of its run equal, one for one,

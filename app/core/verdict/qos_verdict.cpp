@@ -256,16 +256,18 @@ std::variant<QosVerdict, VerdictError> JudgeQos(const TestConfig& cfg,
         }
         s.measuredTx /= static_cast<double>(v.samplesUsed);
         s.measuredRx /= static_cast<double>(v.samplesUsed);
-        s.deviation = s.measuredRx - e.expected;
+        // One figure for the table, the JSON and the note: how far the rate lies outside the
+        // accepted range (the boundary priority's range is wider than its expected rate).
+        s.deviation = s.measuredRx < e.low    ? s.measuredRx - e.low
+                      : s.measuredRx > e.high ? s.measuredRx - e.high
+                                              : 0.0;
         if (std::abs(s.measuredTx - e.offered) > txTolerance)
             s.note = format("sent %.2f Mb/s where the configuration gives %.2f", s.measuredTx,
                             e.offered);
-        else if (s.measuredRx < e.low - v.toleranceMbps)
-            s.note =
-                format("forwarded %.2f Mb/s less than its priority is due", e.low - s.measuredRx);
-        else if (s.measuredRx > e.high + v.toleranceMbps)
-            s.note = format("forwarded %.2f Mb/s more than its priority leaves it",
-                            s.measuredRx - e.high);
+        else if (s.deviation < -v.toleranceMbps)
+            s.note = format("forwarded %.2f Mb/s less than its priority is due", -s.deviation);
+        else if (s.deviation > v.toleranceMbps)
+            s.note = format("forwarded %.2f Mb/s more than its priority leaves it", s.deviation);
         if (e.shared)
             classRx[e.priority] += s.measuredRx;
         v.streams.push_back(std::move(s));

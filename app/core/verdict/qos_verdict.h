@@ -93,7 +93,7 @@ struct StreamVerdict {
     StreamExpectation expectation;
     double measuredTx = 0; // means over the samples used
     double measuredRx = 0;
-    double deviation = 0; // measuredRx - expected
+    double deviation = 0; // measuredRx outside low..high: below negative, above positive, else 0
     bool pass = false;
     std::string note; // why it failed; empty when it passed
 };

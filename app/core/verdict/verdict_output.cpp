@@ -30,13 +30,15 @@ QString priorityText(const StreamExpectation& e) {
 } // namespace
 
 std::string FormatVerdictTable(const QosVerdict& v) {
-    std::string out = "Stream  CoS  Tx Mb/s  Offered  Expected  Rx Mb/s  Deviation  Result\n";
+    // The measured transmit rate is judged too, but shown only in a stream's note when it is
+    // not what the configuration offers.
+    std::string out = "Stream  CoS  Offered  Expected  Rx Mb/s  Deviation  Result\n";
     char line[256];
     for (const StreamVerdict& s : v.streams) {
         const StreamExpectation& e = s.expectation;
-        std::snprintf(line, sizeof line, "%6d  %3s  %7.2f  %7.2f  %8.2f  %7.2f  %+9.2f  %s%s%s\n",
-                      e.stream, priorityText(e).toStdString().c_str(), s.measuredTx, e.offered,
-                      e.expected, s.measuredRx, round2(s.deviation), s.pass ? "PASS" : "FAIL",
+        std::snprintf(line, sizeof line, "%6d  %3s  %7.2f  %8.2f  %7.2f  %+9.2f  %s%s%s\n",
+                      e.stream, priorityText(e).toStdString().c_str(), e.offered, e.expected,
+                      s.measuredRx, round2(s.deviation), s.pass ? "PASS" : "FAIL",
                       s.note.empty() ? "" : ": ", s.note.c_str());
         out += line;
     }

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     qx::app::TerminationSignals termination([&] {
         if (started) {
             if (TTorvoQoSMainForm* main = TTorvoQoSMainForm::instance())
-                main->close();
+                main->requestClose();
             return;
         }
         closeRequested = true;

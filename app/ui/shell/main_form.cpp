@@ -365,6 +365,15 @@ void TTorvoQoSMainForm::setCommandsBlocked(bool blocked) {
     for (QMdiSubWindow* sub : MdiArea->subWindowList())
         if (sub != progress)
             sub->setEnabled(!blocked);
+    // Queued: the progress window that unblocks is still inside its own step here.
+    if (!blocked && CloseRequested)
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void TTorvoQoSMainForm::requestClose() {
+    CloseRequested = true;
+    if (!CommandsBlocked)
+        close();
 }
 
 void TTorvoQoSMainForm::setTestCfgEnabled(bool enabled) {

@@ -81,6 +81,9 @@ public:
     TTorvoQoSAboutForm* aboutForm() const;
     QWidget* chartColorForm() const;
     bool closing() const { return CloseInProgress != 0; }
+    // A close the user did not ask for at the window (SIGTERM, SIGHUP): one that comes while
+    // commands are blocked is kept and carried out when they are usable again.
+    void requestClose();
 
     // Folder the "Load Report" dialog opens in, and the dialog itself (a test replaces it).
     QString reportFolder() const;
@@ -107,5 +110,6 @@ private:
     QPointer<QWidget> ChartColorForm;
     int16_t CloseInProgress = 0;
     bool CommandsBlocked = false;
+    bool CloseRequested = false;
     FileChooser ChooseFile;
 };

@@ -91,7 +91,11 @@ TQoSVerdictForm::TQoSVerdictForm(VerdictSources sources, QWidget* parent)
     lblVerdict->setObjectName("lblVerdict");
     QFont big = lblVerdict->font();
     big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() * 1.3);
+    // The program sets its font in pixels, and then the point size is unset (-1).
+    if (big.pixelSize() > 0)
+        big.setPixelSize(qRound(big.pixelSize() * 1.3));
+    else
+        big.setPointSizeF(big.pointSizeF() * 1.3);
     lblVerdict->setFont(big);
     lblDetail = new QLabel;
     lblDetail->setObjectName("lblDetail");

@@ -1,6 +1,7 @@
 // The QoS verdict window as a user sees it: the verdict of the test panel's run and of saved
 // reports, its messages when there is none, and its command in the main window's Test menu.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -95,6 +97,19 @@ private slots:
         QTest::keyClick(form.btnJudge, Qt::Key_Space);
         QCOMPARE(form.lblVerdict->text(), QString("Priorities honoured: PASS"));
         QVERIFY(form.lblDetail->text().contains("tolerance 0.50 Mb/s"));
+    }
+
+    void verdictTextLargerInTheProgramsPixelFont() {
+        // The program's font is set in pixels, where a point size is unset.
+        const QFont before = QApplication::font();
+        QFont pixels = before;
+        pixels.setPixelSize(11);
+        QApplication::setFont(pixels);
+        QTest::failOnWarning(QRegularExpression("QFont"));
+        cli::TQoSVerdictForm form(sources());
+        QCOMPARE(form.lblVerdict->font().pixelSize(), 14);
+        QVERIFY(form.lblVerdict->font().bold());
+        QApplication::setFont(before);
     }
 
     void savedReportsAndOtherFiles() {

@@ -658,6 +658,17 @@ private slots:
         main->close();
         QVERIFY(main->closing());
     }
+
+    void signalledCloseDuringSetupIsKeptUntilItEnds() {
+        // SIGTERM while the set-up blocks commands: nothing closes then, but the close is
+        // carried out once the progress window is gone.
+        TTorvoQoSMainForm* main = start();
+        main->windows().progress->ShowProgress(225, 225, 423, 52, 20);
+        main->requestClose();
+        QVERIFY(!main->closing());
+        main->windows().progress->CloseProgress();
+        QTRY_VERIFY(main->closing());
+    }
 };
 
 QTEST_MAIN(ShellWindowsTest)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 using namespace qx;
@@ -201,6 +202,12 @@ TEST_P(Judge, PassesOnlyWhatStrictPriorityForwards) {
         if (!s.pass)
             failing.push_back(s.expectation.stream);
         EXPECT_EQ(s.pass, s.note.empty());
+        // The note's figure is the deviation the table and the JSON show.
+        char figure[32];
+        std::snprintf(figure, sizeof figure, "forwarded %.2f Mb/s", std::abs(s.deviation));
+        if (!s.pass && s.note.rfind("forwarded", 0) == 0) {
+            EXPECT_EQ(s.note.rfind(figure, 0), 0u) << s.note << " deviation " << s.deviation;
+        }
     }
     EXPECT_EQ(failing, GetParam().failing);
     EXPECT_EQ(v.samplesUsed, 3u);
@@ -309,10 +316,10 @@ TEST(VerdictOutput, TableAndJsonCarryTheFiguresAndTheVerdict) {
     TestConfig cfg = config({{7}, {3, 64, 96, false}}, 10);
     const auto v = std::get<cli::QosVerdict>(cli::JudgeQos(cfg, run(cfg, {50, 0.3})));
     const std::string table = cli::FormatVerdictTable(v);
-    EXPECT_NE(table.find("     1    7    50.00    50.00     50.00    50.00      +0.00  PASS\n"),
+    EXPECT_NE(table.find("     1    7    50.00     50.00    50.00      +0.00  PASS\n"),
               std::string::npos)
         << table;
-    EXPECT_NE(table.find("     2   0u    50.00    50.00      0.70     0.30      -0.40  PASS\n"),
+    EXPECT_NE(table.find("     2   0u    50.00      0.70     0.30      -0.13  PASS\n"),
               std::string::npos)
         << table;
     EXPECT_NE(table.find("Untagged streams (u) count at priority 0."), std::string::npos);
