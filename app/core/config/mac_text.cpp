@@ -97,4 +97,41 @@ std::optional<MacOctets> ParseMacText(std::string_view text) {
     return octets;
 }
 
+std::optional<MacOctets> ParsePastedMac(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    // The digits, with a separator allowed only where its form puts one.
+    std::string digits;
+    if (text.size() == kMacTextLength && (text[2] == ':' || text[2] == '-')) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (i % 3 == 2 ? text[i] != text[2] : !isHex(text[i]))
+                return std::nullopt;
+            if (i % 3 != 2)
+                digits += text[i];
+        }
+    } else if (text.size() == 14) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (i % 5 == 4 ? text[i] != '.' : !isHex(text[i]))
+                return std::nullopt;
+            if (i % 5 != 4)
+                digits += text[i];
+        }
+    } else if (text.size() == 12) {
+        for (char c : text)
+            if (!isHex(c))
+                return std::nullopt;
+        digits = text;
+    } else {
+        return std::nullopt;
+    }
+    MacOctets octets{};
+    for (size_t i = 0; i < octets.size(); ++i)
+        octets[i] =
+            static_cast<uint8_t>(hexValue(digits[2 * i]) * 16 + hexValue(digits[2 * i + 1]));
+    return octets;
+}
+
 } // namespace qx::app

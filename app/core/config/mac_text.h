@@ -40,6 +40,10 @@ std::string FormatMacText(const MacOctets& octets, CharCase charCase = CharCase:
 // Octet i is the pair at positions 3i and 3i + 1; anything but a complete address is refused.
 std::optional<MacOctets> ParseMacText(std::string_view text);
 
+// An address as users write and paste it, surrounding blanks ignored: "00:80:C8:00:02:01",
+// "00-80-C8-00-02-01", "0080.c800.0201" or "0080c8000201"; anything else is refused.
+std::optional<MacOctets> ParsePastedMac(std::string_view text);
+
 // Upper or lower case of a text per the control's case; Normal keeps it.
 std::string ApplyCharCase(std::string_view text, CharCase charCase);
 

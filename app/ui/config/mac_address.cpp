@@ -1,9 +1,15 @@
 #include "ui/config/mac_address.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
+#include <QTimer>
 #include <QValidator>
 
 #include <algorithm>
@@ -63,6 +69,7 @@ TMacAddress::TMacAddress(QWidget* parent) : QFrame(parent) {
         f->setContentsMargins(0, 0, 0, 0);
         f->installEventFilter(this);
         connect(f, &QLineEdit::textChanged, this, [this, i] { fieldChanged(i); });
+        connect(f, &QLineEdit::textEdited, this, [this, i] { fieldEdited(i); });
         fields_[i] = f;
     }
     resize(sizeHint());
@@ -129,14 +136,39 @@ void TMacAddress::leave(bool forward) {
 }
 
 bool TMacAddress::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress)
-        return QFrame::eventFilter(watched, event);
     const int i =
         static_cast<int>(std::find(fields_.begin(), fields_.end(), watched) - fields_.begin());
     if (i >= 6)
+        return QFrame::eventFilter(watched, event);
+    QLineEdit* f = fields_[i];
+    if (event->type() == QEvent::FocusIn) {
+        // A click selects the field's digits, so typing replaces them; queued, because the
+        // click itself places the caret after the focus came.
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+            QTimer::singleShot(0, f, &QLineEdit::selectAll);
+        return false;
+    }
+    if (event->type() == QEvent::ContextMenu) {
+        // The menu's Paste takes a whole address too.
+        QMenu* menu = f->createStandardContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (QAction* a : menu->actions()) {
+            if (a->objectName() == QLatin1String("edit-paste")) {
+                disconnect(a, &QAction::triggered, nullptr, nullptr);
+                connect(a, &QAction::triggered, f, [this, f] {
+                    if (!pasteAddress(QGuiApplication::clipboard()->text()))
+                        f->paste();
+                });
+            }
+        }
+        menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    QLineEdit* f = fields_[i];
+    if (key->matches(QKeySequence::Paste) && pasteAddress(QGuiApplication::clipboard()->text()))
+        return true;
     // Tab and Shift+Tab go to the window's next or previous control, not to the next field.
     if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
         if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
@@ -167,6 +199,26 @@ void TMacAddress::fieldChanged(int index) {
     const std::string pair = FormatMacText(octets_, charCase_).substr(3 * index, 2);
     text_.replace(3 * index, 2, pair);
     emit changed(index);
+}
+
+void TMacAddress::fieldEdited(int index) {
+    // Two digits typed: the next octet follows, its digits selected to be typed over.
+    QLineEdit* f = fields_[index];
+    if (index < 5 && f->text().size() == 2 && f->cursorPosition() == 2) {
+        fields_[index + 1]->setFocus(Qt::OtherFocusReason);
+        fields_[index + 1]->selectAll();
+    }
+}
+
+bool TMacAddress::pasteAddress(const QString& text) {
+    const std::optional<MacOctets> octets = ParsePastedMac(text.toStdString());
+    if (!octets)
+        return false;
+    const std::string formatted =
+        FormatMacText(*octets, charCase_ == CharCase::Lower ? CharCase::Lower : CharCase::Upper);
+    for (int i = 0; i < 6; ++i)
+        setFieldText(i, QString::fromStdString(formatted.substr(3 * i, 2)));
+    return true;
 }
 
 void TMacAddress::setFieldText(int index, const QString& pair) {

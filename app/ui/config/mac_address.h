@@ -57,6 +57,9 @@ private:
     void fieldChanged(int index);
     // Sets a field as the program does: only exactly two hexadecimal digits are taken.
     void setFieldText(int index, const QString& pair);
+    // A whole address pasted into any field fills all six; false when the text is not one.
+    bool pasteAddress(const QString& text);
+    void fieldEdited(int index);
 
     std::array<QLineEdit*, 6> fields_{};
     MacOctets octets_{};

@@ -1,7 +1,9 @@
-// Typed and file texts through the number conversions, the decimal formatting and the frame-gap
-// converter: no crash, no undefined arithmetic, and integers that convert print back the same.
+// Typed, pasted and file texts through the number conversions, the MAC address reader, the decimal
+// formatting and the frame-gap converter: no crash, no undefined arithmetic, and integers that
+// convert print back the same.
 #include "core/config/float_format.h"
 #include "core/config/ifg_converter.h"
+#include "core/config/mac_text.h"
 #include "core/config/str_to_float.h"
 #include "core/config/str_to_int.h"
 
@@ -31,6 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (const auto f = StrToFloat(text)) {
         if (!std::isfinite(*f))
+            std::abort();
+    }
+    // A pasted address that is taken prints back as the same octets.
+    if (const auto mac = ParsePastedMac(text)) {
+        if (ParsePastedMac(FormatMacText(*mac)) != mac)
             std::abort();
     }
 

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -83,6 +84,34 @@ TEST_F(MacWindow, TypingTakesHexDigitsOnlyAndReportsTheField) {
     clickField(4);
     QTest::keySequence(mac_->field(4), QKeySequence::Paste);
     EXPECT_EQ(mac_->text(), "00-00-00-00-AB-00");
+}
+
+TEST_F(MacWindow, TypingFlowsFromOctetToOctet) {
+    // A click selects the field's digits, so the first key replaces them.
+    QTest::mouseClick(mac_->field(0), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mac_->field(0)->selectedText(), "00");
+    QTest::keyClicks(QApplication::focusWidget(), "00");
+    for (const char* pair : {"80", "c8", "00", "02", "01"})
+        QTest::keyClicks(QApplication::focusWidget(), pair);
+    EXPECT_EQ(mac_->text(), "00-80-C8-00-02-01");
+    EXPECT_TRUE(mac_->field(5)->hasFocus()); // the last field keeps the caret
+}
+
+TEST_F(MacWindow, PastingAWholeAddressFillsEveryField) {
+    for (const char* form :
+         {"00:80:C8:00:02:01", "00-80-c8-00-02-01", "0080.c800.0201", "0080c8000201"}) {
+        mac_->setText("11-11-11-11-11-11");
+        QApplication::clipboard()->setText(QString::fromLatin1(form));
+        clickField(3);
+        QTest::keySequence(mac_->field(3), QKeySequence::Paste);
+        EXPECT_EQ(mac_->text(), "00-80-C8-00-02-01") << form;
+    }
+    // Part of an address is no address: the field refuses it as before.
+    QApplication::clipboard()->setText(QStringLiteral("00:80:C8"));
+    clickField(3);
+    QTest::keySequence(mac_->field(3), QKeySequence::Paste);
+    EXPECT_EQ(mac_->text(), "00-80-C8-00-02-01");
 }
 
 TEST_F(MacWindow, CaseFollowsTheControl) {

@@ -69,4 +69,14 @@ TEST(MacText, FormatAndParse) {
         EXPECT_EQ(ParseMacText(bad), std::nullopt) << bad;
 }
 
+TEST(MacText, PastedInTheCommonForms) {
+    const MacOctets demo{0x00, 0x80, 0xC8, 0x00, 0x02, 0x01};
+    for (const char* good : {"00:80:C8:00:02:01", "00-80-c8-00-02-01", "0080.c800.0201",
+                             "0080c8000201", "  00:80:C8:00:02:01\n"})
+        EXPECT_EQ(ParsePastedMac(good), demo) << good;
+    for (const char* bad : {"00:80-C8:00:02:01", "00:80:C8:00:02", "0080.c800:0201", "0080c800020",
+                            "0080c80002011", "00:80:C8:00:02:0G", "008.0c800.0201", "", "zz"})
+        EXPECT_EQ(ParsePastedMac(bad), std::nullopt) << bad;
+}
+
 } // namespace
