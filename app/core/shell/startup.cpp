@@ -88,8 +88,14 @@ std::optional<ErrorMessage> CaptureCheckMessage(const CaptureCheck& check,
         return ErrorMessage{"Error", "QX-250VT QoS may not capture packets, so it cannot reach the "
                                      "tester.\nRun it as root, or allow it once with:\n"
                                      "sudo setcap cap_net_raw,cap_net_admin+ep " +
-                                         programPath};
+                                         programPath +
+                                         "\n\nDo you want to run demo mode? (Without a "
+                                         "tester, \"QX250VTQoSAP --demo\" starts it at once.)"};
     return std::nullopt;
+}
+
+bool CaptureCheckOffersDemo(const CaptureCheck& check) {
+    return check.libraryLoads && !check.mayCapture;
 }
 
 bool IsCaptureDriverInstalled() {

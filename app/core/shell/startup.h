@@ -22,6 +22,9 @@ struct CaptureCheck {
 CaptureCheck CheckCapture();
 std::optional<ErrorMessage> CaptureCheckMessage(const CaptureCheck& check,
                                                 const std::string& programPath);
+// Whether the message asks Yes or No to demo mode (the library loads, the rights are missing)
+// rather than only saying why the program ends.
+bool CaptureCheckOffersDemo(const CaptureCheck& check);
 bool IsCaptureDriverInstalled();
 
 // The two single-instance checks, as lock files in the user's runtime folder. Holds the

@@ -42,11 +42,19 @@ StartedProgram& StartedProgram::operator=(StartedProgram&&) noexcept = default;
 StartedProgram StartProgram(TesterApi& lib, const StartOptions& options) {
     StartedProgram p;
     // Demo mode captures nothing: no rights needed.
-    if (options.checkCapture && !options.demo) {
-        if (auto msg = CaptureCheckMessage(CheckCapture(), options.programPath)) {
-            showMessage(*msg);
-            p.exitStatus = 1;
-            return p;
+    bool demo = options.demo;
+    if (options.checkCapture && !demo) {
+        const CaptureCheck check = options.capture.value_or(CheckCapture());
+        if (auto msg = CaptureCheckMessage(check, options.programPath)) {
+            // Without rights a user can still look around: the message offers demo mode.
+            const bool offersDemo = CaptureCheckOffersDemo(check);
+            const MessageAnswer answer =
+                showMessage(*msg, offersDemo ? MessageButtons::YesNo : MessageButtons::Ok);
+            if (!offersDemo || answer != MessageAnswer::Yes) {
+                p.exitStatus = 1;
+                return p;
+            }
+            demo = true;
         }
     }
     p.locks = std::make_unique<InstanceLocks>(options.lockDir);
@@ -67,7 +75,7 @@ StartedProgram StartProgram(TesterApi& lib, const StartOptions& options) {
     InstallReportDispatch();
 
     p.mainForm = std::make_unique<TTorvoQoSMainForm>(lib);
-    if (ConnectOrDemo(lib, options.demo) == ConnectResult::Quit) {
+    if (ConnectOrDemo(lib, demo) == ConnectResult::Quit) {
         splash->close();
         p.mainForm.reset();
         p.locks.reset();

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "core/shell/startup.h"
 #include "core/shell/tester_api.h"
 
 class TTorvoQoSMainForm;
@@ -16,7 +18,8 @@ struct StartOptions {
     std::string programPath; // named in the message about capture rights
     std::string lockDir;     // empty: the user's runtime folder
     bool checkCapture = true;
-    bool demo = false; // demo mode without looking for a tester
+    std::optional<CaptureCheck> capture; // tests: this result instead of the host's
+    bool demo = false;                   // demo mode without looking for a tester
 };
 
 // What the start left running; exitStatus is set when the start ended the process.
@@ -32,8 +35,8 @@ struct StartedProgram {
 
 // Needs a QApplication. Registers the library's message pump and message box, checks capture
 // and instances, shows the splash, creates the windows, connects (or asks for demo mode),
-// shows the main window. On a failed check or a No to demo mode nothing stays open and
-// exitStatus is 1.
+// shows the main window. Without capture rights it offers demo mode. On a failed check or a No
+// to demo mode nothing stays open and exitStatus is 1.
 StartedProgram StartProgram(TesterApi& lib, const StartOptions& options);
 
 } // namespace qx::app

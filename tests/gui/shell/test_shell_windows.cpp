@@ -100,6 +100,38 @@ private slots:
         setMessageBox(nullptr);
     }
 
+    void missingCaptureRightsOfferDemoMode() {
+        // Yes: the program runs in demo mode; No: it ends, as it did before.
+        for (const MessageAnswer answer : {MessageAnswer::Yes, MessageAnswer::No}) {
+            box = ScriptedMessageBox{};
+            box.answers = {answer};
+            StartOptions o;
+            o.capture = CaptureCheck{true, false};
+            o.programPath = "/x/QX250VTQoSAP";
+            o.lockDir = lockDir.path().toStdString();
+            program = StartProgram(tester, o);
+            QCOMPARE(box.shown.size(), size_t(1));
+            QCOMPARE(box.shown[0].buttons, MessageButtons::YesNo);
+            QVERIFY(box.shown[0].text.find("setcap cap_net_raw,cap_net_admin+ep /x/QX250VTQoSAP") !=
+                    std::string::npos);
+            QVERIFY(box.shown[0].text.find("Do you want to run demo mode?") != std::string::npos);
+            QCOMPARE(bool(program.mainForm), answer == MessageAnswer::Yes);
+            QCOMPARE(program.exitStatus, answer == MessageAnswer::Yes ? -1 : 1);
+            if (answer == MessageAnswer::Yes)
+                QCOMPARE(int(APInfo().DemoMode), 1);
+            program = StartedProgram{};
+        }
+        // Without the capture library there is nothing to offer: OK ends the program.
+        box = ScriptedMessageBox{};
+        StartOptions o;
+        o.capture = CaptureCheck{false, false};
+        o.lockDir = lockDir.path().toStdString();
+        program = StartProgram(tester, o);
+        QCOMPARE(box.shown.size(), size_t(1));
+        QCOMPARE(box.shown[0].buttons, MessageButtons::Ok);
+        QCOMPARE(program.exitStatus, 1);
+    }
+
     void demoModeStart() {
         TTorvoQoSMainForm* main = start();
         QVERIFY(main);
