@@ -26,7 +26,8 @@ struct PortSettings {
 
 class Library {
 public:
-    explicit Library(Adapters& adapters) : link(adapters) {}
+    explicit Library(Adapters& adapters, const LinkClock& clock = systemLinkClock())
+        : link(adapters, clock) {}
 
     uint16_t detect(char* description);
     uint16_t connect();

@@ -4,7 +4,6 @@
 #include "api/adapter_select.h"
 #include "api/proto/frame.h"
 #include "api/proto/media_code.h"
-#include "platform/ticks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,10 +15,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The end of the current whole second of the calendar clock, on the monotonic clock.
-Clock::time_point endOfCalendarSecond() {
-    const auto sysNow = std::chrono::system_clock::now();
+Clock::time_point endOfCalendarSecond(const LinkClock& clock) {
+    const auto sysNow = clock.calendarNow();
     const auto next = std::chrono::floor<std::chrono::seconds>(sysNow) + std::chrono::seconds(1);
-    return Clock::now() + (next - sysNow);
+    return clock.now() + (next - sysNow);
 }
 
 // Adapter texts are kept as the tables of 1024-byte slots would hold them.
@@ -29,7 +28,7 @@ std::string clipped(const std::string& s, const char* ifEmpty) {
 
 } // namespace
 
-Link::Link(Adapters& adapters) : adapters_(adapters) {}
+Link::Link(Adapters& adapters, const LinkClock& clock) : adapters_(adapters), clock_(clock) {}
 
 Link::~Link() {
     close();
@@ -142,7 +141,7 @@ bool Link::sendFrame(const uint8_t* frame, size_t len, bool replyAwaited) {
     if (transport_ == nullptr)
         return false;
     if (replyAwaited)
-        transport_->awaitReply(Clock::now() + kSpinBeforeSleep);
+        transport_->awaitReply(clock_.now() + kSpinBeforeSleep);
     return transport_->send(frame, len);
 }
 
@@ -159,12 +158,12 @@ bool Link::sendAndWait(const uint8_t* frame, size_t len, unsigned port, uint16_t
     } disarm{slot};
     if (!sendFrame(frame, len, true))
         return false;
-    slot.wait(endOfCalendarSecond(), pumpHere(), expected);
+    slot.wait(clock_, endOfCalendarSecond(clock_), pumpHere(), expected);
     return true;
 }
 
 bool Link::waitReportLatch(uint16_t code, std::chrono::milliseconds limit) {
-    const bool got = reportLatch_.wait(Clock::now() + limit, pumpHere(), code);
+    const bool got = reportLatch_.wait(clock_, clock_.now() + limit, pumpHere(), code);
     reportLatch_.disarm();
     return got;
 }
@@ -172,15 +171,15 @@ bool Link::waitReportLatch(uint16_t code, std::chrono::milliseconds limit) {
 void Link::delay(unsigned milliseconds) {
     if (onReceiveThread())
         return;
-    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    const auto end = clock_.now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
         if (MessagePump pump = pumpHere())
             pump();
-        const auto now = Clock::now();
+        const auto now = clock_.now();
         if (now > end)
             return;
-        std::this_thread::sleep_for(
-            std::min<Clock::duration>(end - now + std::chrono::milliseconds(1), kPumpInterval / 2));
+        clock_.sleepUntil(now + std::min<Clock::duration>(end - now + std::chrono::milliseconds(1),
+                                                          kPumpInterval / 2));
     }
 }
 
@@ -234,7 +233,7 @@ void Link::passUp(const uint8_t* frame, size_t len, uint32_t seconds, uint32_t m
 
 void Link::deliverMediaReport(unsigned port, uint16_t mediaCode) {
     const auto f = proto::mediaReport(port, mediaCode);
-    passUp(f.data(), f.size(), static_cast<uint32_t>(platform::calendarSeconds()), 0);
+    passUp(f.data(), f.size(), static_cast<uint32_t>(clock_.calendarSeconds()), 0);
 }
 
 void Link::sendUploadAck(unsigned port) {

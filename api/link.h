@@ -2,6 +2,7 @@
 // the report callback, reply slots, send-and-wait and delays.
 #pragma once
 
+#include "api/link_clock.h"
 #include "api/proto/dispatch.h"
 #include "api/qx250vtapi.h"
 #include "api/reply_slot.h"
@@ -28,7 +29,8 @@ inline constexpr uint16_t kMediaLinkDown = 255;
 
 class Link final : public proto::DispatchSink, private FrameSink {
 public:
-    explicit Link(Adapters& adapters);
+    // Waits, delays and the media reports' time stamps run on clock.
+    explicit Link(Adapters& adapters, const LinkClock& clock = systemLinkClock());
     ~Link() override;
     Link(const Link&) = delete;
     Link& operator=(const Link&) = delete;
@@ -92,6 +94,7 @@ private:
     static inline thread_local const Link* tlsReceiving = nullptr;
 
     Adapters& adapters_;
+    const LinkClock& clock_;
     std::vector<AdapterEntry> found_; // adapters of the last detection (at most kMaxAdapters)
     std::atomic<int> selected_{-1};
 

@@ -47,8 +47,11 @@ void ReplySlot::signal() {
     }
 }
 
-bool ReplySlot::wait(Clock::time_point deadline, MessagePump pump, uint16_t code) {
-    const auto spinEnd = std::min(deadline, Clock::now() + kSpinBeforeSleep);
+bool ReplySlot::wait(const LinkClock& clock, Clock::time_point deadline, MessagePump pump,
+                     uint16_t code) {
+    // The stay-awake stretch is about this CPU, so it runs on the thread's own clock.
+    const auto spinEnd =
+        Clock::now() + std::min<Clock::duration>(kSpinBeforeSleep, deadline - clock.now());
     while (Clock::now() < spinEnd) {
         if (signalled_.load(std::memory_order_acquire) != 0)
             return true;
@@ -66,7 +69,7 @@ bool ReplySlot::wait(Clock::time_point deadline, MessagePump pump, uint16_t code
         }
         if (signalled_.load(std::memory_order_acquire) != 0)
             return true;
-        const auto now = Clock::now();
+        const auto now = clock.now();
         if (now >= deadline)
             return false;
         // Half the interval: the pump's own run and a late wake-up stay within it.
@@ -74,8 +77,8 @@ bool ReplySlot::wait(Clock::time_point deadline, MessagePump pump, uint16_t code
         sleepers_.fetch_add(1, std::memory_order_seq_cst);
         {
             std::unique_lock<std::mutex> lock(m_);
-            cv_.wait_until(lock, until,
-                           [this] { return signalled_.load(std::memory_order_seq_cst) != 0; });
+            clock.waitUntil(cv_, lock, until,
+                            [this] { return signalled_.load(std::memory_order_seq_cst) != 0; });
         }
         sleepers_.fetch_sub(1, std::memory_order_seq_cst);
     }

@@ -2,6 +2,7 @@
 // every control frame's code, and the caller waits (pumping its events) until the code came.
 #pragma once
 
+#include "api/link_clock.h"
 #include "api/qx250vtapi.h"
 
 #include <atomic>
@@ -27,8 +28,10 @@ public:
     void cancel();
     // Armed and not yet signalled: a caller is (or is about to be) waiting.
     bool awaiting() const;
-    // Waits until signalled or the deadline; calls pump (when set) at least every kPumpInterval.
-    bool wait(std::chrono::steady_clock::time_point deadline, MessagePump pump, uint16_t code);
+    // Waits until signalled or the deadline on clock; calls pump (when set) at least every
+    // kPumpInterval of it.
+    bool wait(const LinkClock& clock, LinkClock::Steady::time_point deadline, MessagePump pump,
+              uint16_t code);
 
 private:
     void signal();

@@ -132,13 +132,15 @@ TEST_F(Commands, RefusedCallsSendNothing) {
     EXPECT_EQ(Torvo_LC_FillTxPkt(streamTemplate(1, 1, 2033, 1, false, 0, 0)), 0);
     EXPECT_EQ(Torvo_LC_SetTimeStamp({1, 3, 0}), 0);
     EXPECT_EQ(Torvo_LC_StartTxPkt(3), 0);
-    ASSERT_TRUE(gEmu->waitReceived(2, std::chrono::seconds(1)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The tester takes frames in order: once this last mode command is in, so is anything the
+    // refused calls sent.
+    Torvo_SYS_ChangeToPGMode();
+    ASSERT_TRUE(gEmu->waitReceived(3, std::chrono::seconds(1)));
     std::vector<uint16_t> codes;
     for (const auto& r : gEmu->received())
         codes.push_back(r.code);
     // Only the mode command and the one header frame of the over-long template went out.
-    EXPECT_EQ(codes, (std::vector<uint16_t>{0x8018, 0x8060}));
+    EXPECT_EQ(codes, (std::vector<uint16_t>{0x8018, 0x8060, 0x8018}));
 }
 
 TEST_F(Commands, TemplatesAsTheTesterAssembledThem) {
@@ -250,8 +252,20 @@ TEST_F(Commands, ForeignFramesReachTheCallbackOnlyWhileCaptureIsOn) {
                 return true;
         return false;
     };
+    // Frames are handled in order: once a counter report sent after the foreign frames is up,
+    // they were handled too.
+    uint8_t tag = 0;
+    auto passMarker = [&] {
+        std::vector<uint8_t> marker(1514);
+        std::fill(marker.begin(), marker.begin() + 6, 0xFF);
+        marker[12] = 0xFF, marker[13] = 0xAC, marker[14] = 0x20, marker[15] = 0x10;
+        marker[100] = ++tag;
+        EXPECT_TRUE(gEmu->sendToHost(marker.data(), marker.size()));
+        EXPECT_TRUE(Reports::instance().waitFor([&](const Report& r) { return r.frame == marker; }))
+            << "marker " << int(tag);
+    };
     gEmu->injectForeign(5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    passMarker();
     EXPECT_FALSE(foreignSeen());
 
     ASSERT_EQ(Torvo_LC_StartRxCapture(2), 1);
@@ -261,10 +275,10 @@ TEST_F(Commands, ForeignFramesReachTheCallbackOnlyWhileCaptureIsOn) {
         Reports::instance().waitFor([](const Report& r) { return r.etherType() != 0xFFAC; }));
 
     ASSERT_EQ(Torvo_LC_StopRxCapture(2), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    passMarker(); // the foreign frames sent while capture was on are all up
     Reports::instance().clear();
     gEmu->injectForeign(5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    passMarker();
     EXPECT_FALSE(foreignSeen());
 }
 

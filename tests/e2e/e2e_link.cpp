@@ -31,7 +31,8 @@ size_t countReceived(uint16_t code) {
     return n;
 }
 
-// Suite order matters: the library is one process-wide instance, connected once.
+// The library is one process-wide instance, connected once for the suite; each test starts with
+// the recorder as the callback, no faults and empty records, so the tests run in any order.
 class Link : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -40,43 +41,67 @@ protected:
         char desc[1024];
         ASSERT_EQ(Torvo_SYS_DetectTorvoDevice(desc), 1);
         ASSERT_EQ(Torvo_SYS_ConnectToTorvoDevice(), 1);
+        // What the connect did, for the test that looks at it.
+        ASSERT_TRUE(gEmu->waitReceived(1, std::chrono::seconds(2)));
+        gConnectFrames = gEmu->received();
+        gConnectMode = gEmu->mode();
     }
     static void TearDownTestSuite() {
         // No report may reach the recorder once the tester goes: it is destroyed at exit.
         Torvo_SYS_Init(nullptr);
         gEmu.reset();
     }
+    void SetUp() override {
+        if (!gEmu)
+            GTEST_SKIP();
+        gEmu->setFaults({});
+        Torvo_SYS_Init(&Reports::callback);
+        Torvo_SYS_ChangeToPGMode();
+        gEmu->clearReceived();
+        Reports::instance().clear();
+    }
+
+    static inline std::vector<emu::ReceivedFrame> gConnectFrames;
+    static inline emu::ModeRecord gConnectMode;
 };
 
 } // namespace
 
-TEST_F(Link, A_ConnectSendsTheModeCommandAndReportsBeforeInitGoNowhere) {
-    ASSERT_TRUE(gEmu->waitReceived(1, std::chrono::seconds(2)));
-    const auto first = gEmu->received().at(0);
+TEST_F(Link, ConnectSendsTheModeCommandAndReportsWithoutCallbackGoNowhere) {
+    ASSERT_FALSE(gConnectFrames.empty());
+    const auto& first = gConnectFrames.at(0);
     EXPECT_EQ(first.code, 0x8018);
     ASSERT_GE(first.bytes.size(), 60u);
     EXPECT_EQ(first.bytes[16], 0x03); // mode 1, both ports enabled
     EXPECT_EQ(first.bytes[17], 0x00);
-    const auto mode = gEmu->mode();
-    EXPECT_EQ(mode.mode, 1);
-    EXPECT_TRUE(mode.port1Enabled && mode.port2Enabled);
+    EXPECT_EQ(gConnectMode.mode, 1);
+    EXPECT_TRUE(gConnectMode.port1Enabled && gConnectMode.port2Enabled);
 
-    // A counter report before Init reaches no one; after Init the next one does.
+    // A counter report while no callback is set reaches no one; once one is set the next does.
+    Torvo_SYS_Init(nullptr);
     auto report = controlFrame(0xFFAC, 0x2010, 1200);
     report[100] = 1;
     ASSERT_TRUE(gEmu->sendToHost(report.data(), report.size()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Frames are handled in order: the mode command's acknowledgement comes after the report,
+    // so once it ended the wait the report was handled.
+    const auto t0 = Clock::now();
+    ASSERT_EQ(Torvo_SYS_ChangeToTAPMode(), 1);
+    ASSERT_LT(Clock::now() - t0, std::chrono::milliseconds(900)) << "acknowledgement lost";
     Torvo_SYS_Init(&Reports::callback);
     report[100] = 2;
     ASSERT_TRUE(gEmu->sendToHost(report.data(), report.size()));
     auto got = Reports::instance().waitFor([](const Report& r) { return r.code() == 0x2010; });
     ASSERT_TRUE(got);
     EXPECT_EQ(got->frame, report);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(Reports::instance().all().size(), 1u);
+    // Frames are handled in order: once this later report is up, so is every frame before it.
+    auto sentinel = controlFrame(0xFFAC, 0x2010, 1514);
+    sentinel[100] = 0x5A;
+    ASSERT_TRUE(gEmu->sendToHost(sentinel.data(), sentinel.size()));
+    ASSERT_TRUE(Reports::instance().waitFor([&](const Report& r) { return r.frame == sentinel; }));
+    EXPECT_EQ(Reports::instance().all().size(), 2u); // the second report and the sentinel
 }
 
-TEST_F(Link, B_ModeCommandsAsTheTesterDecodedThem) {
+TEST_F(Link, ModeCommandsAsTheTesterDecodedThem) {
     struct Case {
         const char* name;
         uint16_t (*call)();
@@ -103,7 +128,7 @@ TEST_F(Link, B_ModeCommandsAsTheTesterDecodedThem) {
     }
 }
 
-TEST_F(Link, C_LostAcknowledgementStillSucceedsByTheSecondsEnd) {
+TEST_F(Link, LostAcknowledgementStillSucceedsByTheSecondsEnd) {
     emu::Faults f;
     f.dropNextAcks = 1;
     f.injectForeignEveryMs = 20; // keeps waking the receive thread meanwhile
@@ -125,7 +150,7 @@ TEST_F(Link, C_LostAcknowledgementStillSucceedsByTheSecondsEnd) {
     EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(500));
 }
 
-TEST_F(Link, D_BoardAndLinkStatus) {
+TEST_F(Link, BoardAndLinkStatus) {
     Reports::instance().clear();
     EXPECT_EQ(Torvo_LC_GetBoardStatus(), 1);
     auto board = Reports::instance().waitFor([](const Report& r) { return r.code() == 0x6080; });
@@ -152,7 +177,7 @@ TEST_F(Link, D_BoardAndLinkStatus) {
     }
 }
 
-TEST_F(Link, E_LinkChangeBecomesAMediaReportFromTheReceiveThread) {
+TEST_F(Link, LinkChangeBecomesAMediaReportFromTheReceiveThread) {
     Reports::instance().clear();
     gEmu->setLinkPartner(2, true, emu::ability::k10Full | emu::ability::kSelector8023);
     auto media = Reports::instance().waitFor([](const Report& r) {
@@ -171,7 +196,7 @@ TEST_F(Link, E_LinkChangeBecomesAMediaReportFromTheReceiveThread) {
     }));
 }
 
-TEST_F(Link, F_TwoPartUploadIsJoinedAndEveryPartAcknowledged) {
+TEST_F(Link, TwoPartUploadIsJoinedAndEveryPartAcknowledged) {
     Reports::instance().clear();
     gEmu->clearReceived();
     std::vector<uint8_t> captured(1000);
@@ -195,7 +220,7 @@ TEST_F(Link, F_TwoPartUploadIsJoinedAndEveryPartAcknowledged) {
     EXPECT_EQ(Reports::instance().all().size(), 1u);
 }
 
-TEST_F(Link, G_HostileFramesChangeNothing) {
+TEST_F(Link, HostileFramesChangeNothing) {
     // Foreign, truncated and garbage frames, and control frames of unknown codes, while capture
     // is off: nothing reaches the callback and commands keep working.
     Reports::instance().clear();
@@ -228,7 +253,7 @@ TEST_F(Link, G_HostileFramesChangeNothing) {
     EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(500));
 }
 
-TEST_F(Link, H_TerminateEndsTheProcessWithStatusOne) {
+TEST_F(Link, TerminateEndsTheProcessWithStatusOne) {
     gEmu->clearReceived();
     const int rc = std::system(QX_TERMINATE_CHILD);
     ASSERT_TRUE(WIFEXITED(rc));

@@ -226,20 +226,31 @@ TEST_F(Traffic, StopAfterAFewSecondsEndsTheRunAndKeepsItsRows) {
     engine.setStartDir(dir.path());
     QEventLoop loop;
     QObject::connect(&engine, &ExecuteEngine::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&engine, &ExecuteEngine::runStarted,
-                     [&] { QTimer::singleShot(3700, &engine, &ExecuteEngine::stop); });
+    // Stop once the third row is in, as a user would between two ticks.
+    int samples = 0;
+    QObject::connect(&engine, &ExecuteEngine::sampleTaken, [&] {
+        if (++samples == 3)
+            QTimer::singleShot(0, &engine, &ExecuteEngine::stop);
+    });
     QTimer::singleShot(std::chrono::seconds(30), &loop, &QEventLoop::quit);
     ASSERT_TRUE(engine.start(StreamsConfig(1, 20, 120, {2, 5})));
     loop.exec();
     ASSERT_FALSE(engine.busy());
-    EXPECT_GE(engine.reportLines().size(), 2 + 2);
-    EXPECT_LE(engine.reportLines().size(), 2 + 4);
+    EXPECT_EQ(engine.reportLines().size(), 2 + 3);
     QFile file(engine.lastReportPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().count("\r\n"), engine.reportLines().size());
-    // The ports are quiet: no counter report after the stop.
+    // The ports are quiet: the tester's counters are off, and no counter report came after the
+    // stop. Frames are handled in order: once a command's acknowledgement is in, every report
+    // the tester sent before it is too.
     const auto before = store.snapshot(1).LastTimeStamp;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    for (const auto& port : gEmu->state().ports)
+        EXPECT_FALSE(port.run.countersRunning);
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(Torvo_SYS_ChangeToPGMode(), 1);
+    ASSERT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(900))
+        << "acknowledgement lost";
+    PumpEvents();
     EXPECT_EQ(store.snapshot(1).LastTimeStamp, before);
 }
 

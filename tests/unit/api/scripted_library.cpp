@@ -47,11 +47,11 @@ std::optional<api::Library> gLibrary;
 
 } // namespace
 
-api::Library& freshLibrary(ScriptedTester* tester) {
+api::Library& freshLibrary(ScriptedTester* tester, const api::LinkClock& clock) {
     gLibrary.reset();
     gAdapters.tester = tester;
     gAdapters.onOpen = nullptr;
-    return gLibrary.emplace(gAdapters);
+    return gLibrary.emplace(gAdapters, clock);
 }
 
 void setOpenHook(std::function<void()> hook) {

@@ -6,6 +6,7 @@
 #include "api/proto/bytes.h"
 #include "api/proto/frame.h"
 #include "api/transport.h"
+#include "manual_link_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,11 @@ public:
         std::lock_guard<std::mutex> l(m_);
         sent.clear();
     }
+    // Nothing is on its way to the link: no frame queued, none being delivered.
+    bool quiet() {
+        std::lock_guard<std::mutex> l(m_);
+        return queue_.empty() && !delivering_ && !lost_;
+    }
 
     // The transport side, one per open.
     bool receive(api::FrameSink& sink, const bool& stop) {
@@ -85,9 +91,11 @@ public:
             }
             const auto f = std::move(queue_.front());
             queue_.pop_front();
+            delivering_ = true;
             l.unlock();
             sink.frameArrived(f.data(), f.size(), f.size(), 0, 0);
             l.lock();
+            delivering_ = false;
         }
     }
     void stop(bool& flag) {
@@ -101,22 +109,29 @@ private:
     std::condition_variable cv_;
     std::deque<std::vector<uint8_t>> queue_;
     bool lost_ = false;
+    bool delivering_ = false;
 };
 
 // The library of the test program over one scripted tester (none: no adapter at all). The
 // previous library is destroyed first, so each test starts from load state.
-api::Library& freshLibrary(ScriptedTester* tester);
+api::Library& freshLibrary(ScriptedTester* tester,
+                           const api::LinkClock& clock = api::systemLinkClock());
 void dropLibrary();
 // Runs inside every open of the scripted adapter, on whatever thread opens it.
 void setOpenHook(std::function<void()> hook);
 
-// A library detected and connected to the fixture's tester, its connect frame forgotten.
+// A library detected and connected to the fixture's tester, its connect frame forgotten; its
+// link runs on a manual clock that starts 20 ms into a calendar second.
 class ScriptedLink : public ::testing::Test {
 protected:
     ScriptedTester tester;
+    ManualLinkClock clock{
+        std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000)) +
+            std::chrono::milliseconds(20),
+        [this] { return tester.quiet(); }};
     api::Library* lib = nullptr;
     void SetUp() override {
-        lib = &freshLibrary(&tester);
+        lib = &freshLibrary(&tester, clock);
         char desc[1024];
         ASSERT_EQ(Torvo_SYS_DetectTorvoDevice(desc), 1);
         // Unanswered, so no late acknowledgement of it can end a test's first wait.

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 using namespace qx;
 using Clock = std::chrono::steady_clock;
@@ -58,15 +59,6 @@ bool eventually(const std::function<bool()>& cond, int limitMs = 5000) {
     return cond();
 }
 
-// Starts a little after a calendar second begins, so a wait that must end before that second
-// does, or must last until it ends, is told apart by the second alone.
-SysClock::time_point atStartOfSecond() {
-    const auto next = std::chrono::floor<std::chrono::seconds>(SysClock::now()) +
-                      std::chrono::seconds(1) + milliseconds(20);
-    std::this_thread::sleep_until(next);
-    return SysClock::now();
-}
-
 std::chrono::seconds secondOf(SysClock::time_point t) {
     return std::chrono::floor<std::chrono::seconds>(t.time_since_epoch());
 }
@@ -83,6 +75,13 @@ protected:
         gPumpCalls = 0;
     }
     api::Link& link() { return lib->link; }
+    // Moves the link's clock a little after the next calendar second begins, so a wait that must
+    // end before that second does, or must last until it ends, is told apart by the second alone.
+    SysClock::time_point atStartOfSecond() {
+        clock.toNextSecond(milliseconds(20));
+        return clock.calendarNow();
+    }
+    SysClock::time_point calendarNow() const { return clock.calendarNow(); }
 };
 
 } // namespace
@@ -93,12 +92,16 @@ TEST_F(LinkTest, AnsweredCommandReturnsAtOnceUnansweredByTheSecondsEnd) {
     // With the acknowledgement: within the calendar second it started in.
     auto before = atStartOfSecond();
     EXPECT_TRUE(link().sendAndWait(f.data(), f.size(), 1, 0x4001));
-    EXPECT_EQ(secondOf(SysClock::now()), secondOf(before));
+    EXPECT_EQ(secondOf(calendarNow()), secondOf(before));
+    EXPECT_EQ(calendarNow(), before); // ended by the acknowledgement, not by a time-out
 
     tester.answer = [](uint16_t) { return std::nullopt; };
-    before = SysClock::now();
+    before = calendarNow();
     EXPECT_TRUE(link().sendAndWait(f.data(), f.size(), 1, 0x4001)); // a lost ack is no failure
-    EXPECT_EQ(secondOf(SysClock::now()), secondOf(before) + std::chrono::seconds(1));
+    EXPECT_EQ(secondOf(calendarNow()), secondOf(before) + std::chrono::seconds(1));
+    // ... and no later than the second's end (within one sleep of the wait).
+    EXPECT_LT(calendarNow().time_since_epoch() - secondOf(before) - std::chrono::seconds(1),
+              milliseconds(5));
 }
 
 TEST_F(LinkTest, LateAckOfAnotherCodeDoesNotEndTheWait) {
@@ -109,12 +112,13 @@ TEST_F(LinkTest, LateAckOfAnotherCodeDoesNotEndTheWait) {
     Torvo_SYS_SetMessagePump(countingPump);
     const auto f = proto::commandFrame(0x8001);
     const auto before = atStartOfSecond();
-    const auto t0 = Clock::now();
+    const auto t0 = clock.now();
     link().sendAndWait(f.data(), f.size(), 1, 0x4001);
-    const auto waited = Clock::now() - t0;
-    EXPECT_EQ(secondOf(SysClock::now()), secondOf(before) + std::chrono::seconds(1));
-    // The pump ran throughout the wait, at least every 10 ms (some slack for a busy machine).
-    EXPECT_GE(gPumpCalls.load(), static_cast<int>(waited / milliseconds(40)));
+    const auto waited = clock.now() - t0;
+    EXPECT_EQ(secondOf(calendarNow()), secondOf(before) + std::chrono::seconds(1));
+    // The pump ran throughout the wait, at least every 10 ms.
+    EXPECT_GE(waited, milliseconds(900));
+    EXPECT_GE(gPumpCalls.load(), static_cast<int>(waited / api::kPumpInterval));
 }
 
 TEST_F(LinkTest, BeforeInitCommandsDoNotWait) {
@@ -123,14 +127,20 @@ TEST_F(LinkTest, BeforeInitCommandsDoNotWait) {
     const auto before = atStartOfSecond();
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(link().sendAndWait(f.data(), f.size(), 1, 0x4001));
-    EXPECT_EQ(secondOf(SysClock::now()), secondOf(before));
+    EXPECT_EQ(secondOf(calendarNow()), secondOf(before));
 }
 
 namespace {
 std::atomic<bool> gNestedStarted{false}, gNestedDone{false};
+test::ScriptedTester* gLateTester = nullptr;
 void nestedPump() {
-    if (gNestedStarted.exchange(true))
+    if (gNestedStarted.exchange(true)) {
+        // The outer command's acknowledgement comes late: after the nested command was
+        // answered and the outer wait went on.
+        if (gNestedDone && gLateTester != nullptr)
+            std::exchange(gLateTester, nullptr)->deliver(0x4001);
         return;
+    }
     // A handler that runs inside the wait and issues its own command on the same slot.
     EXPECT_EQ(Torvo_SYS_ChangeToPGMode(), 1);
     gNestedDone = true;
@@ -141,6 +151,7 @@ TEST_F(LinkTest, NestedCallFromThePumpLeavesTheOuterWaitWorking) {
     Torvo_SYS_Init(nullptr);
     gNestedStarted = false;
     gNestedDone = false;
+    gLateTester = &tester;
     // The outer command's acknowledgement comes only after the nested command was answered.
     std::atomic<int> calls{0};
     tester.answer = [&](uint16_t code) -> std::optional<uint16_t> {
@@ -151,21 +162,17 @@ TEST_F(LinkTest, NestedCallFromThePumpLeavesTheOuterWaitWorking) {
     };
     Torvo_SYS_SetMessagePump(nestedPump);
     const auto f = proto::commandFrame(0x8001);
-    std::thread late([&] {
-        while (!gNestedDone)
-            std::this_thread::sleep_for(milliseconds(1));
-        std::this_thread::sleep_for(milliseconds(50));
-        tester.deliver(0x4001);
-    });
     const auto before = atStartOfSecond();
     EXPECT_TRUE(link().sendAndWait(f.data(), f.size(), 1, 0x4001));
     // Ended by the late acknowledgement, long before the calendar second's end: the nested call
     // did not leave the outer wait disarmed.
-    EXPECT_EQ(secondOf(SysClock::now()), secondOf(before));
-    late.join();
+    EXPECT_EQ(secondOf(calendarNow()), secondOf(before));
+    EXPECT_EQ(gLateTester, nullptr) << "the late acknowledgement was never sent";
     EXPECT_TRUE(gNestedDone);
     EXPECT_EQ(calls.load(), 1);
     EXPECT_EQ(lib->state(), api::kPg);
+    Torvo_SYS_SetMessagePump(nullptr);
+    gLateTester = nullptr;
 }
 
 TEST_F(LinkTest, ModeChangeSetsStateEvenWhenNothingCanBeSent) {
@@ -335,7 +342,7 @@ TEST_F(LinkTest, APumpThatThrowsFailsTheCallNotTheProcess) {
     };
     const auto before = atStartOfSecond();
     EXPECT_EQ(Torvo_SYS_ChangeToPGMode(), 1);
-    EXPECT_EQ(secondOf(SysClock::now()), secondOf(before));
+    EXPECT_EQ(secondOf(calendarNow()), secondOf(before));
 }
 
 // ---- calls from inside the callback, on the receive thread ----
@@ -423,7 +430,7 @@ TEST_F(LinkTest, CallsFromInsideTheCallbackNeitherBlockNorJoinTheReceiveThread) 
         EXPECT_EQ(result, c.expected) << c.name;
         EXPECT_EQ(tester.sentCount() > 0, c.sends) << c.name;
     }
-    EXPECT_LE(secondOf(SysClock::now()), secondOf(before) + std::chrono::seconds(1));
+    EXPECT_LE(secondOf(calendarNow()), secondOf(before) + std::chrono::seconds(1));
     EXPECT_FALSE(gPumpOnReceiveThread) << "the pump serves the caller's thread only";
     // The link still works from the caller's thread.
     tester.answer = [](uint16_t code) {
@@ -480,5 +487,5 @@ TEST_F(LinkTest, LostAdapterIsReportedAsLinkDownAndAReconnectWorks) {
     ASSERT_EQ(Torvo_SYS_ConnectToTorvoDevice(), 1);
     const auto before = atStartOfSecond();
     EXPECT_EQ(Torvo_SYS_ChangeToPGMode(), 1);
-    EXPECT_EQ(secondOf(SysClock::now()), secondOf(before)); // acknowledged again
+    EXPECT_EQ(secondOf(calendarNow()), secondOf(before)); // acknowledged again
 }
