@@ -7,7 +7,6 @@
 #include "core/verdict/qos_verdict.h"
 
 #include <array>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
