@@ -57,6 +57,10 @@ double WorstDeviation(const QosVerdict& v) {
     std::map<int, double> queueRx;
     for (const StreamVerdict& s : v.streams) {
         worst = std::max(worst, std::abs(s.deviation));
+        // The verdict judges a shared queue by its total only; telling one queue from several
+        // needs its streams' proportional shares too.
+        if (s.expectation.shared)
+            worst = std::max(worst, std::abs(s.measuredRx - s.expectation.expected));
         if (s.expectation.shared)
             queueRx[s.expectation.queue] += s.measuredRx;
     }

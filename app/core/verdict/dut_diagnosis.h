@@ -16,7 +16,8 @@ namespace qx::cli {
 std::vector<qx::proto::EgressQueues> DiagnosisCandidates();
 
 // How far the verdict's measured rates lie outside the accepted ranges at worst, in Mb/s: a
-// stream's own range, or its queue's total where only the total is judged.
+// stream's own range, or, where the verdict judges only a queue's total, that total and each
+// stream's proportional share of it.
 double WorstDeviation(const QosVerdict& v);
 
 struct Diagnosis {
