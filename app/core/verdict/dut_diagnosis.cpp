@@ -15,6 +15,9 @@ using qx::proto::WeightUnit;
 // Candidates whose worst deviation is this close to the best one's explain the run as well.
 constexpr double kAlikePct = 0.1;
 constexpr size_t kAlikeShown = 4;
+// A fitting candidate's streams lie within this many tolerances of their proportional shares:
+// tail drop shares a queue unevenly, but not like a queue the streams are not in.
+constexpr double kShareTolerance = 5;
 
 } // namespace
 
@@ -57,10 +60,6 @@ double WorstDeviation(const QosVerdict& v) {
     std::map<int, double> queueRx;
     for (const StreamVerdict& s : v.streams) {
         worst = std::max(worst, std::abs(s.deviation));
-        // The verdict judges a shared queue by its total only; telling one queue from several
-        // needs its streams' proportional shares too.
-        if (s.expectation.shared)
-            worst = std::max(worst, std::abs(s.measuredRx - s.expectation.expected));
         if (s.expectation.shared)
             queueRx[s.expectation.queue] += s.measuredRx;
     }
@@ -80,17 +79,27 @@ Diagnosis Diagnose(const qx::app::TestConfig& cfg, const QosVerdict& v) {
         tx.push_back(s.measuredTx);
         rx.push_back(s.measuredRx);
     }
+    // Judged by the verdict's own ranges a queue with several streams counts by its total, so
+    // one queue holding every stream fits any run of the right total. Among the candidates that
+    // fit, the one whose streams also come closest to their proportional shares wins: tail
+    // drop does not share a queue exactly, but far better than one queue would.
     struct Fit {
         EgressQueues q;
         double worst;
+        double shares; // worst distance of any stream from its expected rate
     };
     std::vector<Fit> fits;
     VerdictOptions opts = v.options;
     for (const EgressQueues& q : DiagnosisCandidates()) {
         opts.dut = q;
         const auto e = ExpectQos(cfg, opts);
-        if (const auto* expected = std::get_if<QosExpectation>(&e))
-            fits.push_back({q, WorstDeviation(JudgeMeans(*expected, tx, rx, opts))});
+        if (const auto* expected = std::get_if<QosExpectation>(&e)) {
+            const QosVerdict judged = JudgeMeans(*expected, tx, rx, opts);
+            double shares = 0;
+            for (const StreamVerdict& s : judged.streams)
+                shares = std::max(shares, std::abs(s.measuredRx - s.expectation.expected));
+            fits.push_back({q, WorstDeviation(judged), shares});
+        }
     }
     Diagnosis d;
     d.candidates = fits.size();
@@ -98,13 +107,20 @@ Diagnosis Diagnose(const qx::app::TestConfig& cfg, const QosVerdict& v) {
         d.text = "no candidate profile can be judged on this configuration";
         return d;
     }
-    const auto best = std::min_element(
-        fits.begin(), fits.end(), [](const Fit& a, const Fit& b) { return a.worst < b.worst; });
+    const double tolerance = v.toleranceMbps;
+    auto fitting = [tolerance](const Fit& f) {
+        return f.worst <= tolerance && f.shares <= kShareTolerance * tolerance;
+    };
+    const auto best = std::min_element(fits.begin(), fits.end(), [&](const Fit& a, const Fit& b) {
+        if (fitting(a) != fitting(b))
+            return fitting(a);
+        return fitting(a) ? a.shares < b.shares : a.worst + a.shares < b.worst + b.shares;
+    });
     const double line = v.expectation.rxLineMbps;
     d.best = best->q;
     d.bestText = qx::proto::DescribeEgressQueues(best->q);
     d.maxDeviationPct = best->worst / line * 100;
-    d.fits = best->worst <= v.toleranceMbps;
+    d.fits = fitting(*best);
     char figure[64];
     std::snprintf(figure, sizeof figure, " (max deviation %.1f %% of line)", d.maxDeviationPct);
     if (!d.fits) {
@@ -113,8 +129,7 @@ Diagnosis Diagnose(const qx::app::TestConfig& cfg, const QosVerdict& v) {
     }
     d.text = "behaves like " + d.bestText + figure;
     for (const Fit& f : fits)
-        if (&f != &*best && f.worst <= v.toleranceMbps &&
-            (f.worst - best->worst) / line * 100 <= kAlikePct)
+        if (&f != &*best && fitting(f) && (f.shares - best->shares) / line * 100 <= kAlikePct)
             d.alike.push_back(qx::proto::DescribeEgressQueues(f.q));
     if (!d.alike.empty()) {
         d.text += "; fits as well: ";
