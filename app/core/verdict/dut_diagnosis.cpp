@@ -41,12 +41,13 @@ std::vector<EgressQueues> DiagnosisCandidates() {
                     EgressQueues w = q;
                     w.strict = strict;
                     w.unit = unit;
-                    for (int i = 0; i < n; ++i)
+                    for (int i = 0; i < w.weighted(); ++i)
                         w.weights[static_cast<size_t>(i)] = set == 0 ? 1u
                                                             : set == 1
                                                                 ? static_cast<uint32_t>(i + 1)
                                                                 : 1u << i;
-                    if (w.weighted() > 0)
+                    // One weighted queue under strict ones is strict priority again.
+                    if (w.weighted() > 1)
                         add(w);
                 }
             }
