@@ -121,17 +121,27 @@ bool dropAcks(Arg& a) {
     return a.number(f.dropNextAcks, 0xFFFFFFFF);
 }
 
+constexpr const char* kQueueOptions[] = {"--dut-queues", "--dut-map", "--dut-scheduler",
+                                         "--dut-weights", "--dut-strict"};
+
+// Profile options go to the shared profile reader; parseCommandLine builds the profile.
+bool queueOption(Arg& a, proto::EgressQueuesBuilder::Field field) {
+    if (auto e = a.out.dutQueues.set(field, a.value)) {
+        a.err = a.option + " '" + a.value + "': " + e->text;
+        return false;
+    }
+    return true;
+}
+
 bool scheduler(Arg& a) {
     static constexpr std::pair<const char*, sim::Scheduler> kNames[] = {
         {"sp", sim::Scheduler::StrictPriority},
         {"wrr", sim::Scheduler::WeightedRoundRobin},
         {"fifo", sim::Scheduler::Fifo}};
     for (const auto& [name, s] : kNames)
-        if (a.value == name) {
+        if (a.value == name)
             a.o().sim.dut.scheduler = s;
-            return true;
-        }
-    return a.fail("sp, wrr or fifo");
+    return queueOption(a, proto::EgressQueuesBuilder::Scheduler);
 }
 
 bool timeScale(Arg& a) {
@@ -222,9 +232,22 @@ constexpr OptionEntry kOptions[] = {
 
     {nullptr, nullptr,
      "Traffic (the test runs through a simulated DUT between the two ports):", nullptr},
-    {"--dut-scheduler", "S", "sp (strict priority by PCP, default), wrr (weighted round robin)\n"
-                             "or fifo (one queue: a switch that ignores CoS)",
+    {"--dut-scheduler", "S", "sp (strict priority by PCP, default), wrr (weighted round robin),\n"
+                             "dwrr (deficit round robin, weights in bytes) or fifo (one\n"
+                             "queue: a switch that ignores CoS). Alone, sp and wrr mean eight\n"
+                             "queues by PCP",
      scheduler},
+    {"--dut-queues", "N", "egress queues, 1..8; the priority map defaults to the one IEEE\n"
+                          "802.1D recommends for N queues",
+     [](Arg& a) { return queueOption(a, proto::EgressQueuesBuilder::Queues); }},
+    {"--dut-map", "P0,...,P7", "queue of each priority 0..7, or standard or identity",
+     [](Arg& a) { return queueOption(a, proto::EgressQueuesBuilder::Map); }},
+    {"--dut-weights", "W0,...", "weights of the queues from queue 0 up, 1..65535 (all queues or\n"
+                                "the weighted ones; default 1 each): frames per round for wrr,\n"
+                                "bytes (in units of 1522) for dwrr",
+     [](Arg& a) { return queueOption(a, proto::EgressQueuesBuilder::Weights); }},
+    {"--dut-strict", "S", "with wrr or dwrr: the top S queues are strict (default 0)",
+     [](Arg& a) { return queueOption(a, proto::EgressQueuesBuilder::Strict); }},
     {"--dut-buffer", "BYTES", "frame memory per egress port (default 131072); each of the eight\n"
                               "priority queues may hold an eighth of it, FIFO all of it; tail drop",
      [](Arg& a) { return a.number(a.o().sim.dut.bufferBytes, 64u * 1024 * 1024, 2048); }},
@@ -326,6 +349,20 @@ ParseResult parseCommandLine(int argc, const char* const* argv, CommandLine& out
         Arg a{arg, value, out, err};
         if (!option->apply(a))
             return ParseResult::Error;
+    }
+    // The older --dut-scheduler wrr|fifo alone keeps its meaning (with --dut-wrr-weights); sp
+    // and dwrr leave the older scheduler at strict priority, which the profile covers.
+    const proto::EgressQueuesBuilder& q = out.dutQueues;
+    using F = proto::EgressQueuesBuilder;
+    if (q.given(F::Queues) || q.given(F::Map) || q.given(F::Weights) || q.given(F::Strict) ||
+        out.options.sim.dut.scheduler == sim::Scheduler::StrictPriority) {
+        const auto built = q.build();
+        if (const auto* e = std::get_if<F::Error>(&built)) {
+            err = std::string(kQueueOptions[e->field]) + " '" + e->value + "': " + e->text;
+            return ParseResult::Error;
+        }
+        if (q.any())
+            out.options.sim.dut.queues = std::get<proto::EgressQueues>(built);
     }
     return ParseResult::Run;
 }

@@ -1,6 +1,7 @@
 // Command line of qx250vt-emu: parsing into Options and the --help text.
 #pragma once
 
+#include "api/proto/egress_queues.h"
 #include "emulator/emulator.h"
 
 #include <string>
@@ -11,6 +12,7 @@ struct CommandLine {
     Options options;
     std::string readyFile;
     bool printStats = false;
+    proto::EgressQueuesBuilder dutQueues; // the --dut-* profile options as given
 };
 
 enum class ParseResult { Run, Help, Error };

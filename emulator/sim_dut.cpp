@@ -31,14 +31,40 @@ SimFrame Dut::Queue::pop() {
     return f;
 }
 
-Dut::Dut(const DutOptions& opts) : opts_(opts) {
-    const bool fifo = opts_.scheduler == Scheduler::Fifo;
-    const uint32_t limit = fifo ? opts_.bufferBytes : opts_.bufferBytes / kPriorities;
+namespace {
+
+// The older scheduler options as a profile: eight queues by PCP, strict or WRR, or one queue.
+proto::EgressQueues profileOf(const DutOptions& o) {
+    if (o.queues)
+        return *o.queues;
+    proto::EgressQueues p;
+    if (o.scheduler == Scheduler::Fifo) {
+        p.queues = 1;
+        p.map.fill(0);
+        p.strict = 1;
+    } else if (o.scheduler == Scheduler::WeightedRoundRobin) {
+        p.strict = 0;
+        for (size_t q = 0; q < kPriorities; ++q)
+            p.weights[q] = std::max<uint32_t>(1, o.wrrWeights[q]);
+    }
+    return p;
+}
+
+} // namespace
+
+Dut::Dut(const DutOptions& opts) : opts_(opts), profile_(profileOf(opts)) {
+    const auto queues = static_cast<uint32_t>(profile_.queues);
+    const uint32_t limit = opts_.bufferBytes / queues;
     for (Egress& e : egress_) {
         e.queueLimit = limit;
-        for (size_t q = 0; q < (fifo ? 1 : kPriorities); ++q)
+        for (size_t q = 0; q < queues; ++q)
             e.queues[q].init(limit / kMinFrameBytes + 1);
-        e.wrrCredit = std::max<uint32_t>(1, opts_.wrrWeights[kPriorities - 1]);
+        if (profile_.weighted() > 0) {
+            e.wrrQueue = static_cast<uint8_t>(profile_.weighted() - 1);
+            e.wrrCredit = profile_.weights[e.wrrQueue];
+            e.deficit[e.wrrQueue] =
+                uint64_t{profile_.weights[e.wrrQueue]} * proto::kDwrrQuantumBytes;
+        }
     }
     opts_.macTableSize = std::clamp<uint32_t>(opts_.macTableSize, 1, 1u << 24);
     const uint32_t entries = opts_.macTableSize;
@@ -110,7 +136,7 @@ void Dut::enqueue(int port, const SimFrame& f, SimNs /*now*/) {
     Egress& e = egress_[static_cast<size_t>(port)];
     DutPortStats& s = stats_[static_cast<size_t>(port)];
     const uint8_t pcp = f.info->pcp;
-    const size_t q = opts_.scheduler == Scheduler::Fifo ? 0 : pcp;
+    const size_t q = profile_.map[pcp];
     const uint32_t bytes = frameBytesWithFcs(*f.info);
     Queue& queue = e.queues[q];
     if (e.bytes[q] + bytes > e.queueLimit || queue.size() == queue.capacity()) {
@@ -131,30 +157,46 @@ void Dut::enqueue(int port, const SimFrame& f, SimNs /*now*/) {
 bool Dut::pick(Egress& e, SimFrame* f) {
     if (!e.nonEmpty)
         return false;
-    size_t q = 0;
-    switch (opts_.scheduler) {
-    case Scheduler::Fifo:
-        q = 0;
-        break;
-    case Scheduler::StrictPriority:
-        q = static_cast<size_t>(std::bit_width(e.nonEmpty) - 1);
-        break;
-    case Scheduler::WeightedRoundRobin:
-        // Stay on the current queue while it has frames and credit; else the next lower one
-        // (wrapping to the highest) gets its weight.
-        while (!((e.nonEmpty >> e.wrrQueue) & 1u) || e.wrrCredit == 0) {
-            e.wrrQueue = static_cast<uint8_t>((e.wrrQueue + kPriorities - 1) % kPriorities);
-            e.wrrCredit = std::max<uint32_t>(1, opts_.wrrWeights[e.wrrQueue]);
-        }
-        --e.wrrCredit;
-        q = e.wrrQueue;
-        break;
-    }
+    // Strict queues (the top ones) first, the highest that has frames; else the weighted ones.
+    const auto weighted = static_cast<unsigned>(profile_.weighted());
+    const unsigned strict = e.nonEmpty >> weighted;
+    const size_t q =
+        strict ? weighted + static_cast<size_t>(std::bit_width(strict) - 1) : pickWeighted(e);
     *f = e.queues[q].pop();
-    e.bytes[q] -= frameBytesWithFcs(*f->info);
-    if (e.queues[q].empty())
+    const uint32_t bytes = frameBytesWithFcs(*f->info);
+    e.bytes[q] -= bytes;
+    if (q < weighted && profile_.unit == proto::WeightUnit::Bytes)
+        e.deficit[q] -= bytes;
+    if (e.queues[q].empty()) {
         e.nonEmpty = static_cast<uint8_t>(e.nonEmpty & ~(1u << q));
+        e.deficit[q] = 0; // an idle queue saves up no bytes
+    }
     return true;
+}
+
+size_t Dut::pickWeighted(Egress& e) {
+    // Queues take turns from the highest weighted one down, wrapping. WRR: a visit sends up to
+    // the queue's weight in frames. DWRR: a visit adds the weight's bytes to the queue's
+    // deficit, and the queue sends while its deficit covers its next frame; a quantum is at
+    // least a full frame, so every visit to a queue with frames sends one.
+    const auto weighted = static_cast<size_t>(profile_.weighted());
+    const bool bytes = profile_.unit == proto::WeightUnit::Bytes;
+    auto ready = [&](size_t q) {
+        if (!((e.nonEmpty >> q) & 1u))
+            return false;
+        return bytes ? e.deficit[q] >= frameBytesWithFcs(*e.queues[q].front().info)
+                     : e.wrrCredit > 0;
+    };
+    while (!ready(e.wrrQueue)) {
+        e.wrrQueue = static_cast<uint8_t>((e.wrrQueue + weighted - 1) % weighted);
+        e.wrrCredit = profile_.weights[e.wrrQueue];
+        if ((e.nonEmpty >> e.wrrQueue) & 1u)
+            e.deficit[e.wrrQueue] +=
+                uint64_t{profile_.weights[e.wrrQueue]} * proto::kDwrrQuantumBytes;
+    }
+    if (!bytes)
+        --e.wrrCredit;
+    return e.wrrQueue;
 }
 
 void Dut::refresh(int port) {

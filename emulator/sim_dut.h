@@ -1,6 +1,7 @@
-// The device under test between the two tester ports: a VLAN-aware learning switch with eight
-// priority queues per egress port, a finite buffer with tail drop, a choice of schedulers, and
-// 802.3x PAUSE honoured on the egress towards the port that sent it.
+// The device under test between the two tester ports: a VLAN-aware learning switch with one to
+// eight priority queues per egress port (a priority map puts each PCP in one), a finite buffer
+// with tail drop, strict priority for the top queues and WRR or DWRR below, and 802.3x PAUSE
+// honoured on the egress towards the port that sent it.
 //
 // DUT port p faces tester port p. A frame that came in whole on one port is learned (its source
 // address), then either consumed (MAC control, link-local), filtered (destination learned on the
@@ -46,6 +47,7 @@ private:
         bool empty() const { return count_ == 0; }
         void push(const SimFrame& f);
         SimFrame pop();
+        const SimFrame& front() const { return ring_[head_]; }
         size_t capacity() const { return ring_.size(); }
         size_t size() const { return count_; }
 
@@ -69,7 +71,8 @@ private:
         SimNs pausedUntil = 0; // PAUSE holds the egress until here
         SimNs holdSince = 0;   // start of the current PAUSE hold, for the statistics
         uint8_t wrrQueue = kPriorities - 1;
-        uint32_t wrrCredit = 0;
+        uint32_t wrrCredit = 0;                      // WRR: frames left in this visit
+        std::array<uint64_t, kPriorities> deficit{}; // DWRR: bytes each queue may still send
         SimNs next = kNever;
     };
 
@@ -89,7 +92,10 @@ private:
     bool learn(uint64_t mac, uint8_t port);
     int lookup(uint64_t mac) const; // -1 when unknown
 
+    size_t pickWeighted(Egress& e);
+
     DutOptions opts_;
+    proto::EgressQueues profile_; // what `opts_` asks for, as one profile
     std::array<Egress, 2> egress_;
     std::array<DutPortStats, 2> stats_{};
     std::deque<Pending> pipeline_; // in arrival order: a fixed latency keeps it sorted

@@ -6,10 +6,13 @@
 // instant the simulation needs is a whole number.
 #pragma once
 
+#include "api/proto/egress_queues.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace qx::emu::sim {
 
@@ -39,6 +42,9 @@ struct DutOptions {
     // hold an eighth of it, so low priorities cannot crowd out high ones; FIFO has one queue.
     uint32_t bufferBytes = 128 * 1024;
     std::array<uint8_t, kPriorities> wrrWeights{1, 2, 3, 4, 5, 6, 7, 8}; // by PCP 0..7; 0 = 1
+    // A DUT profile (queues, priority map, strict top queues, WRR or DWRR weights); when set it
+    // replaces `scheduler` and `wrrWeights`.
+    std::optional<proto::EgressQueues> queues;
     bool ignorePause = false;
     uint32_t latencyNs = 0;       // from a frame's last bit in to its being queued for egress
     uint32_t macTableSize = 4096; // addresses learned at most

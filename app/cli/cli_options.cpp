@@ -1,5 +1,8 @@
 #include "cli/cli_options.h"
 
+#include "core/verdict/dut_profile.h"
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -78,20 +81,26 @@ std::variant<CliOptions, std::string> ParseCommandLine(const std::vector<std::st
             return true;
         };
         given.push_back(arg);
-        if (arg == "--demo") {
+        if (arg == "--demo" || arg == "--diagnose") {
             if (hasValue)
-                return "option --demo takes no value";
-            o.demo = true;
+                return "option " + arg + " takes no value";
+            (arg == "--demo" ? o.demo : o.diagnose) = true;
             continue;
         }
+        const auto dutOption = std::find(kDutProfileOptions.begin(), kDutProfileOptions.end(), arg);
         if (arg != "--config" && arg != "--report" && arg != "--json" && arg != "--time" &&
-            arg != "--tolerance" && arg != "--untagged-cos")
+            arg != "--tolerance" && arg != "--untagged-cos" && arg != "--dut" &&
+            dutOption == kDutProfileOptions.end())
             return "unknown option " + quoted(arg);
         if (!takeValue())
             return "option " + arg + " needs a value";
         if (value.empty())
             return "option " + arg + " needs a value";
-        if (arg == "--config") {
+        if (dutOption != kDutProfileOptions.end()) {
+            o.dutOptions[static_cast<size_t>(dutOption - kDutProfileOptions.begin())] = value;
+        } else if (arg == "--dut") {
+            o.dut = value;
+        } else if (arg == "--config") {
             o.config = value;
         } else if (arg == "--report") {
             o.report = value;
@@ -113,6 +122,7 @@ std::variant<CliOptions, std::string> ParseCommandLine(const std::vector<std::st
             if (!c || *c < 0 || *c > 7)
                 return "--untagged-cos " + quoted(value) + " is not a priority in 0..7";
             o.verdict.untaggedPriority = static_cast<int>(*c);
+            o.untaggedGiven = true;
         }
     }
 
@@ -144,9 +154,9 @@ std::variant<CliOptions, std::string> ParseCommandLine(const std::vector<std::st
 
 std::string HelpText() {
     return R"(Usage: qx250vt-qos run [--config FILE] [--demo] [--report FILE] [--json FILE]
-                       [--time S] [--tolerance PCT] [--untagged-cos N]
+                       [--time S] [--tolerance PCT] [--untagged-cos N] [DUT OPTIONS]
        qx250vt-qos verdict REPORT.csv --config FILE [--json FILE] [--tolerance PCT]
-                       [--untagged-cos N]
+                       [--untagged-cos N] [DUT OPTIONS]
        qx250vt-qos --help | --version
 
 Runs a QoS test on the QX-250VT tester without windows, exactly as the program's test panel
@@ -170,17 +180,33 @@ Options:
   --time S          test time in seconds, 5..3600, instead of the configuration's
   --tolerance PCT   allowed deviation in percent of the receive line rate (default 1)
   --untagged-cos N  priority the DUT gives untagged frames (default 0, a port's default)
+  --diagnose        also when the verdict passes: which candidate DUT profile explains
+                    the measured rates best (a FAIL always gets this diagnosis)
   -h, --help        show this text
   --version         show the version
 
+DUT options (the switch's egress queueing; without them eight strict queues, priority p in
+queue p):
+  --dut FILE|NAME   a DUT profile file (Key=Value lines: Queues, Map, Scheduler, Weights,
+                    Strict, UntaggedPriority) or a name: default, fifo, Nq-sp, Nq-wrr,
+                    Nq-dwrr (N = 1..8 queues, standard map, equal weights)
+  --dut-queues N    egress queues, 1..8; the map then defaults to the IEEE 802.1D one
+  --dut-map LIST    queue of each priority 0..7 (P0,...,P7), or standard or identity
+  --dut-scheduler S sp (strict), wrr (weights in frames), dwrr (weights in bytes) or fifo
+  --dut-weights L   weights from queue 0 up, 1..65535 (default 1 each)
+  --dut-strict S    with wrr or dwrr: the top S queues are strict (default 0)
+The options override what the --dut file says.
+
 The verdict: from the configuration (streams, CoS, VLAN tag on or off, frame lengths and
 gaps, media of both ports, Available Utilization and the PAUSE pattern it programs) it
-computes what a DUT with strict priority forwards: the receive bandwidth left free is filled
-in CoS order, highest first, streams of one CoS sharing in proportion, untagged streams at
-priority 0. Each stream's mean receive line rate over the run (without the first and the
-last sample) must be within the tolerance of that. The CoS at the boundary, which gets what
-is left, may also get up to one frame more per PAUSE cycle, and when it has several streams
-only their total is judged. The table shows per stream the measured transmit rate, the
+computes what the DUT profile forwards: each stream's priority (its CoS, untagged streams at
+priority 0) goes to a queue by the map; the receive bandwidth left free is filled from the
+strict queues, highest first, and what is left is shared by the weighted queues max-min fair
+by weight (a queue that offers less than its share hands the rest on); streams of one queue
+share in proportion. Each stream's mean receive line rate over the run (without the first
+and the last sample) must be within the tolerance of that. The queues at the boundary, which
+get part of what they offer, may also get up to one frame more per PAUSE cycle, and when one
+has several streams only their total is judged. The table shows per stream the measured transmit rate, the
 offered and expected receive rates, the measured receive rate, the deviation and PASS or
 FAIL, then "Priorities honoured: PASS" or "FAIL".
 

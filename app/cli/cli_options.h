@@ -3,6 +3,7 @@
 
 #include "core/verdict/qos_verdict.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +30,10 @@ struct CliOptions {
     std::optional<uint32_t> testTime; // run: overrides TestTime
     std::string reportToJudge;        // verdict: the saved report
     VerdictOptions verdict;
+    bool untaggedGiven = false;            // --untagged-cos, which wins over the DUT profile's
+    std::string dut;                       // --dut: a profile file or a built-in name
+    std::array<std::string, 5> dutOptions; // --dut-queues .. --dut-strict; empty: not given
+    bool diagnose = false;                 // diagnose also when the verdict passes
 };
 
 // args without the program name. An error is one line for stderr (exit 2).

@@ -196,6 +196,10 @@ private:
 int RunTestCommand(const CliOptions& opts) {
     // With the JSON on standard output everything for people goes to standard error.
     std::FILE* out = opts.json == "-" ? stderr : stdout;
+    const auto profiled = VerdictOptionsOf(opts);
+    if (const auto* err = std::get_if<std::string>(&profiled))
+        return FailCannotRun(*err);
+    const VerdictOptions& verdictOptions = std::get<VerdictOptions>(profiled);
     RunnerTester tester;
     if (opts.demo)
         tester.startDemo();
@@ -208,7 +212,7 @@ int RunTestCommand(const CliOptions& opts) {
         cfg.TestTime = *opts.testTime;
     // Judge the configuration before the tester is touched: a run that cannot get a verdict
     // is not started.
-    if (auto e = ExpectQos(cfg, opts.verdict); std::holds_alternative<VerdictError>(e))
+    if (auto e = ExpectQos(cfg, verdictOptions); std::holds_alternative<VerdictError>(e))
         return FailCannotRun(cfgName + ": " + std::get<VerdictError>(e).text);
 
     if (opts.demo) {
@@ -247,7 +251,7 @@ int RunTestCommand(const CliOptions& opts) {
     std::vector<std::string> lines;
     for (const QString& line : run.reportLines())
         lines.push_back(line.toStdString());
-    auto verdict = VerdictOfReportLines(cfg, lines, opts.verdict);
+    auto verdict = VerdictOfReportLines(cfg, lines, verdictOptions);
     if (auto* err = std::get_if<VerdictError>(&verdict))
         return FailCannotRun((run.stopped() ? "stopped: " : "") + err->text);
     VerdictSource source;

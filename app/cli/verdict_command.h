@@ -6,6 +6,7 @@
 #include "core/verdict/verdict_output.h"
 
 #include <string>
+#include <variant>
 
 namespace qx::cli {
 
@@ -16,6 +17,10 @@ int FailCannotRun(const std::string& reason);
 // JSON summary when asked; returns 0 (honoured), 1 (not) or 2 (the JSON could not be written).
 int ShowVerdict(const QosVerdict& v, const qx::app::TestConfig& cfg, const CliOptions& opts,
                 const VerdictSource& source);
+
+// The verdict options with the DUT profile of --dut and the --dut-* options; an error is one
+// line naming the file, key and value or the option and value.
+std::variant<VerdictOptions, std::string> VerdictOptionsOf(const CliOptions& opts);
 
 int RunVerdictCommand(const CliOptions& opts);
 

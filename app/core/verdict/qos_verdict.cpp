@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <set>
+#include <utility>
 
 namespace qx::cli {
 
@@ -69,6 +71,18 @@ std::optional<VerdictError> checkConfig(const TestConfig& cfg, const VerdictOpti
         if (tagged && (cfg.CoS[i] < 0 || cfg.CoS[i] > 7))
             return VerdictError{format("stream %d: CoS %d is not within 0..7", i + 1, cfg.CoS[i])};
     }
+    const qx::proto::EgressQueues& dut = opts.dut;
+    if (dut.queues < 1 || dut.queues > qx::proto::kMaxQueues || dut.strict < 0 ||
+        dut.strict > dut.queues)
+        return VerdictError{
+            format("the DUT profile has %d queues of which %d strict", dut.queues, dut.strict)};
+    for (uint8_t q : dut.map)
+        if (q >= dut.queues)
+            return VerdictError{
+                format("the DUT profile maps a priority to queue %d of %d", q, dut.queues)};
+    for (int q = 0; q < dut.weighted(); ++q)
+        if (dut.weights[static_cast<size_t>(q)] == 0)
+            return VerdictError{format("the DUT profile gives queue %d no weight", q)};
     if (enabled == 0)
         return VerdictError{"the configuration enables no stream"};
     if (cfg.NumOfStream != static_cast<uint32_t>(enabled))
@@ -79,31 +93,81 @@ std::optional<VerdictError> checkConfig(const TestConfig& cfg, const VerdictOpti
     return std::nullopt;
 }
 
-// Strict priority: each priority, highest first, gets what it offers while capacity lasts;
-// the streams of the priority that meets the limit share the rest in proportion.
-std::vector<double> fill(const std::vector<StreamExpectation>& streams, double capacity,
-                         int* boundaryPriority = nullptr) {
-    std::map<int, double, std::greater<>> demand;
-    for (const auto& s : streams)
-        demand[s.priority] += s.offered;
-    std::map<int, double> grant; // share of the offer each priority gets
+// Per stream what weighs in the DUT's scheduling: its line bits per frame and per frame byte.
+struct StreamCost {
+    double slot = 0;  // line bits of a frame
+    double bytes = 0; // frame bytes with FCS, what DWRR counts
+};
+
+struct Fill {
+    std::vector<double> rate;        // by stream
+    std::vector<bool> boundaryQueue; // by queue: gets part of its offer
+    bool weightedBoundary = false;   // the boundary is the weighted group
+};
+
+// Serves the streams' offers from `capacity` as the profile does: strict queues highest first,
+// then the weighted queues max-min fair by weight; streams of a queue in proportion to offer.
+Fill fill(const std::vector<StreamExpectation>& streams, const std::vector<StreamCost>& cost,
+          const qx::proto::EgressQueues& dut, double capacity) {
+    const auto n = static_cast<size_t>(dut.queues);
+    std::vector<double> demand(n, 0), frames(n, 0), bits(n, 0), bytes(n, 0);
+    for (size_t k = 0; k < streams.size(); ++k) {
+        const auto q = static_cast<size_t>(streams[k].queue);
+        const double f = streams[k].offered / cost[k].slot; // frames per microsecond
+        demand[q] += streams[k].offered;
+        frames[q] += f;
+        bits[q] += f * cost[k].slot;
+        bytes[q] += f * cost[k].bytes;
+    }
+    Fill out;
+    out.boundaryQueue.assign(n, false);
+    std::vector<double> grant(n, 1.0); // share of the offer each queue gets
     double left = capacity;
-    if (boundaryPriority)
-        *boundaryPriority = -1;
-    for (const auto& [priority, d] : demand) {
-        if (d <= left + kEpsilon) {
-            grant[priority] = 1.0;
-            left -= d;
+    bool short_ = false; // a queue got less than its offer: the boundary is found
+    for (size_t q = n; q-- > static_cast<size_t>(dut.weighted());) {
+        if (demand[q] <= left + kEpsilon) {
+            left -= demand[q];
             continue;
         }
-        grant[priority] = left > 0 && d > 0 ? left / d : 0.0;
-        if (boundaryPriority && *boundaryPriority < 0)
-            *boundaryPriority = priority;
+        grant[q] = left > 0 ? left / demand[q] : 0.0;
+        out.boundaryQueue[q] = !std::exchange(short_, true);
         left = 0;
     }
-    std::vector<double> out;
+    // Water filling: each queue still short of its offer gets its weight's part of what is
+    // left; a queue whose offer fits in its part takes its offer and leaves the rest.
+    std::vector<size_t> active;
+    for (size_t q = 0; q < static_cast<size_t>(dut.weighted()); ++q)
+        if (demand[q] > 0)
+            active.push_back(q);
+    auto factor = [&](size_t q) {
+        const double perUnit =
+            dut.unit == qx::proto::WeightUnit::Frames ? bits[q] / frames[q] : bits[q] / bytes[q];
+        return dut.weights[q] * perUnit;
+    };
+    while (!active.empty()) {
+        double sum = 0;
+        for (size_t q : active)
+            sum += factor(q);
+        const double pool = std::max(left, 0.0);
+        std::vector<size_t> still;
+        for (size_t q : active) {
+            if (demand[q] <= pool * factor(q) / sum + kEpsilon)
+                left -= demand[q];
+            else
+                still.push_back(q);
+        }
+        if (still.size() == active.size()) {
+            for (size_t q : active) {
+                grant[q] = pool * factor(q) / sum / demand[q];
+                out.boundaryQueue[q] = !short_;
+            }
+            out.weightedBoundary = !short_;
+            break;
+        }
+        active = std::move(still);
+    }
     for (const auto& s : streams)
-        out.push_back(s.offered * grant[s.priority]);
+        out.rate.push_back(s.offered * grant[static_cast<size_t>(s.queue)]);
     return out;
 }
 
@@ -128,6 +192,7 @@ std::variant<QosExpectation, VerdictError> ExpectQos(const TestConfig& cfg,
         largestSlot = std::max(largestSlot, slotBits(cfg, i));
     }
     const double roundsPerSecond = e.txLineMbps * 1e6 / roundBits;
+    std::vector<StreamCost> cost;
     for (int i = 0; i < kStreamCount; ++i) {
         if (!cfg.EnableStream[i])
             continue;
@@ -135,8 +200,10 @@ std::variant<QosExpectation, VerdictError> ExpectQos(const TestConfig& cfg,
         s.stream = i + 1;
         s.tagged = cfg.EnableVLAN[i] != 0;
         s.priority = s.tagged ? cfg.CoS[i] : opts.untaggedPriority;
+        s.queue = opts.dut.map[static_cast<size_t>(s.priority)];
         s.offered = roundsPerSecond * slotBits(cfg, i) / 1e6;
         e.streams.push_back(s);
+        cost.push_back({slotBits(cfg, i), static_cast<double>(cfg.PktLen[i]) + 4});
     }
 
     // Free time of the DUT's egress towards the receiving port, in its bit times.
@@ -157,50 +224,55 @@ std::variant<QosExpectation, VerdictError> ExpectQos(const TestConfig& cfg,
         capHigh = e.rxLineMbps * (freeBits + largestSlot) / cycleBits;
     }
 
-    int boundary = -1;
-    const std::vector<double> low = fill(e.streams, capLow, &boundary);
-    const std::vector<double> high = fill(e.streams, capHigh);
-    // The frame that overhangs a free window is, on average, half a frame of the streams
-    // that fill the window's end: those at the boundary.
+    const Fill low = fill(e.streams, cost, opts.dut, capLow);
+    const Fill high = fill(e.streams, cost, opts.dut, capHigh);
+    // The frame that overhangs a free window is one of those that fill the window's end: the
+    // boundary queues'. A strict queue's is taken as half its largest frame; in a weighted group
+    // frames of several lengths interleave, and the one caught by the window's end is on
+    // average sum(slot^2) / (2 sum(slot)) over the frames sent.
     double expectedCap = capLow;
-    if (boundary >= 0 && cycleBits > 0) {
-        double slot = 0;
-        for (int i = 0; i < kStreamCount; ++i) {
-            const bool tagged = cfg.EnableVLAN[i] != 0;
-            const int priority = tagged ? cfg.CoS[i] : opts.untaggedPriority;
-            if (cfg.EnableStream[i] && priority == boundary)
-                slot = std::max(slot, slotBits(cfg, i));
+    if (cycleBits > 0) {
+        double largest = 0, sumSlot = 0, sumSlot2 = 0;
+        for (size_t k = 0; k < e.streams.size(); ++k) {
+            if (!low.boundaryQueue[static_cast<size_t>(e.streams[k].queue)])
+                continue;
+            largest = std::max(largest, cost[k].slot);
+            const double frames = low.rate[k] / cost[k].slot;
+            sumSlot += frames * cost[k].slot;
+            sumSlot2 += frames * cost[k].slot * cost[k].slot;
         }
-        expectedCap = e.rxLineMbps * (freeBits + slot / 2) / cycleBits;
+        const double overhang =
+            low.weightedBoundary && sumSlot > 0 ? sumSlot2 / sumSlot / 2 : largest / 2;
+        expectedCap = e.rxLineMbps * (freeBits + overhang) / cycleBits;
     }
     e.capacityMbps = expectedCap;
-    const std::vector<double> expected = fill(e.streams, expectedCap);
+    const std::vector<double> expected = fill(e.streams, cost, opts.dut, expectedCap).rate;
 
-    // A priority is at the boundary when it gets part of its offer, or when the overhanging
-    // frame changes what it gets.
-    std::map<int, std::pair<double, double>> classRange; // priority: total low, total high
-    std::map<int, int> classSize;
+    // A queue is at the boundary when it gets part of its offer, or when the overhanging frame
+    // changes what it gets.
+    std::map<int, std::pair<double, double>> queueRange; // queue: total low, total high
+    std::map<int, int> queueSize;
     for (size_t k = 0; k < e.streams.size(); ++k) {
-        auto& r = classRange[e.streams[k].priority];
-        r.first += low[k];
-        r.second += high[k];
-        ++classSize[e.streams[k].priority];
+        auto& r = queueRange[e.streams[k].queue];
+        r.first += low.rate[k];
+        r.second += high.rate[k];
+        ++queueSize[e.streams[k].queue];
     }
     for (size_t k = 0; k < e.streams.size(); ++k) {
         StreamExpectation& s = e.streams[k];
-        const auto [classLow, classHigh] = classRange[s.priority];
+        const auto [queueLow, queueHigh] = queueRange[s.queue];
         s.expected = expected[k];
-        s.boundary = classHigh > classLow + kEpsilon ||
-                     (classLow > kEpsilon && low[k] < s.offered - kEpsilon);
-        s.shared = s.boundary && classSize[s.priority] > 1;
+        s.boundary = queueHigh > queueLow + kEpsilon ||
+                     (queueLow > kEpsilon && low.rate[k] < s.offered - kEpsilon);
+        s.shared = s.boundary && queueSize[s.queue] > 1;
         if (s.shared) {
             s.low = 0;
-            s.high = std::min(s.offered, classHigh);
-            s.sharedLow = classLow;
-            s.sharedHigh = classHigh;
+            s.high = std::min(s.offered, queueHigh);
+            s.sharedLow = queueLow;
+            s.sharedHigh = queueHigh;
         } else {
-            s.low = low[k];
-            s.high = high[k];
+            s.low = low.rate[k];
+            s.high = high.rate[k];
         }
     }
     return e;
@@ -212,10 +284,7 @@ std::variant<QosVerdict, VerdictError> JudgeQos(const TestConfig& cfg,
     auto expectation = ExpectQos(cfg, opts);
     if (auto* err = std::get_if<VerdictError>(&expectation))
         return *err;
-    QosVerdict v;
-    v.expectation = std::move(std::get<QosExpectation>(expectation));
-    v.options = opts;
-    v.samplesTotal = samples.size();
+    const QosExpectation& expected = std::get<QosExpectation>(expectation);
     if (samples.size() < kMinSamples)
         return VerdictError{format("the run has %zu samples; a verdict needs at least %zu (the "
                                    "first and the last are not used)",
@@ -241,23 +310,42 @@ std::variant<QosVerdict, VerdictError> JudgeQos(const TestConfig& cfg,
         }
     }
 
-    v.samplesUsed = samples.size() - 2;
+    std::vector<double> tx, rx;
+    const double used = static_cast<double>(samples.size() - 2);
+    for (const StreamExpectation& e : expected.streams) {
+        const int i = e.stream - 1;
+        double sumTx = 0, sumRx = 0;
+        for (size_t n = 1; n + 1 < samples.size(); ++n) {
+            sumTx += samples[n].txLineRate[i];
+            sumRx += samples[n].rxLineRate[i];
+        }
+        tx.push_back(sumTx / used);
+        rx.push_back(sumRx / used);
+    }
+    QosVerdict judged = JudgeMeans(expected, tx, rx, opts);
+    judged.samplesTotal = samples.size();
+    judged.samplesUsed = samples.size() - 2;
+    return judged;
+}
+
+QosVerdict JudgeMeans(const QosExpectation& expectation, const std::vector<double>& measuredTx,
+                      const std::vector<double>& measuredRx, const VerdictOptions& opts) {
+    QosVerdict v;
+    v.expectation = expectation;
+    v.options = opts;
     v.toleranceMbps = v.expectation.rxLineMbps * opts.tolerancePct / 100;
     const double txTolerance = v.expectation.txLineMbps * opts.tolerancePct / 100;
     v.honoured = true;
-    std::map<int, double> classRx; // measured totals of the shared boundary priorities
-    for (const StreamExpectation& e : v.expectation.streams) {
+    std::map<int, double> queueRx;                // measured totals of the shared boundary queues
+    std::map<int, std::set<int>> queuePriorities; // to name a queue by its one priority
+    for (size_t k = 0; k < v.expectation.streams.size(); ++k) {
+        const StreamExpectation& e = v.expectation.streams[k];
         StreamVerdict s;
         s.expectation = e;
-        const int i = e.stream - 1;
-        for (size_t n = 1; n + 1 < samples.size(); ++n) {
-            s.measuredTx += samples[n].txLineRate[i];
-            s.measuredRx += samples[n].rxLineRate[i];
-        }
-        s.measuredTx /= static_cast<double>(v.samplesUsed);
-        s.measuredRx /= static_cast<double>(v.samplesUsed);
+        s.measuredTx = measuredTx[k];
+        s.measuredRx = measuredRx[k];
         // One figure for the table, the JSON and the note: how far the rate lies outside the
-        // accepted range (the boundary priority's range is wider than its expected rate).
+        // accepted range (the boundary queue's range is wider than its expected rate).
         s.deviation = s.measuredRx < e.low    ? s.measuredRx - e.low
                       : s.measuredRx > e.high ? s.measuredRx - e.high
                                               : 0.0;
@@ -269,17 +357,20 @@ std::variant<QosVerdict, VerdictError> JudgeQos(const TestConfig& cfg,
         else if (s.deviation > v.toleranceMbps)
             s.note = format("forwarded %.2f Mb/s more than its priority leaves it", s.deviation);
         if (e.shared)
-            classRx[e.priority] += s.measuredRx;
+            queueRx[e.queue] += s.measuredRx;
+        queuePriorities[e.queue].insert(e.priority);
         v.streams.push_back(std::move(s));
     }
     for (StreamVerdict& s : v.streams) {
         const StreamExpectation& e = s.expectation;
         if (e.shared && s.note.empty()) {
-            const double total = classRx[e.priority];
+            const double total = queueRx[e.queue];
+            const std::string who = queuePriorities[e.queue].size() == 1
+                                        ? format("priority %d", e.priority)
+                                        : format("queue %d", e.queue);
             if (total < e.sharedLow - v.toleranceMbps || total > e.sharedHigh + v.toleranceMbps)
-                s.note = format("priority %d forwarded %.2f Mb/s in all where %.2f..%.2f is left "
-                                "for it",
-                                e.priority, total, e.sharedLow, e.sharedHigh);
+                s.note = format("%s forwarded %.2f Mb/s in all where %.2f..%.2f is left for it",
+                                who.c_str(), total, e.sharedLow, e.sharedHigh);
         }
         s.pass = s.note.empty();
         v.honoured = v.honoured && s.pass;

@@ -13,18 +13,26 @@
 //   at the end of the holding PAUSE frame and starts again at the end of the releasing one, so
 //   it is free for PauseGap + one PAUSE frame out of a cycle of both gaps and two PAUSE frames.
 //   A frame that it started before the hold still ends, which adds up to one frame per cycle.
-// - Streams are served by priority, highest first: a tagged stream by its CoS, an untagged one
-//   at the port's default priority (0, as a switch without a priority map gives it). Streams of
-//   one priority share what is left in proportion to what they offer.
+// - A stream's priority is its CoS when tagged, else the port's default priority (0, as a
+//   switch without a priority map gives it); the DUT profile maps the priority to an egress
+//   queue. The top queues the profile calls strict are served in order, highest first; the
+//   queues below share what is left by weight, max-min fair: a queue that offers less than its
+//   share gets its offer and the rest goes to the others in proportion to their weights. A
+//   weight counts frames (WRR: a queue's share is its weight times its mean frame's line bits)
+//   or bytes (DWRR: its weight times the line bits per frame byte). Streams of one queue share
+//   its rate in proportion to what they offer. The default profile is eight strict queues with
+//   priority p in queue p.
 //
-// Only the priority at the boundary, the one that gets what is left, depends on the frame that
-// overhangs each free window; its accepted range spans the window with and without one largest
-// frame. Strict priority says nothing about how streams of one priority share what is left
-// (a switch's tail drop favours short frames), so the expected figures share it in proportion
-// but the verdict judges such a priority by its total. Every other stream must be within the
-// tolerance of its expected rate.
+// Only the queues at the boundary, those that get part of their offer, depend on the frame that
+// overhangs each free window; their accepted range spans the window with and without one
+// largest frame. Queueing says nothing about how streams of one queue share what is left (a
+// switch's tail drop favours short frames), so the expected figures share it in proportion but
+// the verdict judges such a queue by its total. Every other stream must be within the
+// tolerance of its expected rate. WRR and DWRR shares hold over whole rounds; a round is at most
+// a few frames per queue, far below a sample's second, so they need no tolerance of their own.
 #pragma once
 
+#include "api/proto/egress_queues.h"
 #include "core/config/test_config.h"
 
 #include <array>
@@ -45,19 +53,21 @@ inline constexpr size_t kMinSamples = 3;
 struct VerdictOptions {
     double tolerancePct = kDefaultTolerancePct; // of the receive line rate
     int untaggedPriority = kDefaultUntaggedPriority;
+    qx::proto::EgressQueues dut; // the DUT's queues and scheduler
 };
 
-// What a strict-priority DUT forwards of one enabled stream, in Mb/s of line rate.
+// What the DUT profile forwards of one enabled stream, in Mb/s of line rate.
 struct StreamExpectation {
     int stream = 0;   // 1..8
     int priority = 0; // CoS when tagged, else the untagged priority
+    int queue = 0;    // the DUT's egress queue for the priority
     bool tagged = false;
     double offered = 0;  // transmit line rate
     double expected = 0; // receive line rate
     double low = 0;      // accepted range before the tolerance: low..high
     double high = 0;
-    bool boundary = false; // its priority gets what is left of the receive bandwidth
-    // A boundary priority with several streams: the range of their total, which is judged.
+    bool boundary = false; // its queue gets part of what it offers
+    // A boundary queue with several streams: the range of their total, which is judged.
     bool shared = false;
     double sharedLow = 0;
     double sharedHigh = 0;
@@ -107,6 +117,11 @@ struct QosVerdict {
     std::vector<StreamVerdict> streams;
     bool honoured = false; // every stream passed
 };
+
+// The verdict of measured mean line rates (per enabled stream, in stream order) against an
+// expectation: what JudgeQos does once it has the means.
+QosVerdict JudgeMeans(const QosExpectation& e, const std::vector<double>& measuredTx,
+                      const std::vector<double>& measuredRx, const VerdictOptions& opts);
 
 // Judges the samples of a run of `cfg`. Fails (never passes) when the configuration cannot be
 // judged, when there are too few samples, or when the samples' streams are not the enabled

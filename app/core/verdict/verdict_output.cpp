@@ -29,19 +29,25 @@ QString priorityText(const StreamExpectation& e) {
 
 } // namespace
 
-std::string FormatVerdictTable(const QosVerdict& v) {
+std::string FormatVerdictTable(const QosVerdict& v, const Diagnosis* diagnosis) {
     // The measured transmit rate is judged too, but shown only in a stream's note when it is
-    // not what the configuration offers.
-    std::string out = "Stream  CoS  Offered  Expected  Rx Mb/s  Deviation  Result\n";
+    // not what the configuration offers. Under today's profile the queue is the priority.
+    const bool queues = !(v.options.dut == qx::proto::DefaultEgressQueues());
+    std::string out = queues ? "Stream  CoS  Queue  Offered  Expected  Rx Mb/s  Deviation  Result\n"
+                             : "Stream  CoS  Offered  Expected  Rx Mb/s  Deviation  Result\n";
     char line[256];
     for (const StreamVerdict& s : v.streams) {
         const StreamExpectation& e = s.expectation;
-        std::snprintf(line, sizeof line, "%6d  %3s  %7.2f  %8.2f  %7.2f  %+9.2f  %s%s%s\n",
-                      e.stream, priorityText(e).toStdString().c_str(), e.offered, e.expected,
+        char queue[16] = "";
+        if (queues)
+            std::snprintf(queue, sizeof queue, "%5d  ", e.queue);
+        std::snprintf(line, sizeof line, "%6d  %3s  %s%7.2f  %8.2f  %7.2f  %+9.2f  %s%s%s\n",
+                      e.stream, priorityText(e).toStdString().c_str(), queue, e.offered, e.expected,
                       s.measuredRx, round2(s.deviation), s.pass ? "PASS" : "FAIL",
                       s.note.empty() ? "" : ": ", s.note.c_str());
         out += line;
     }
+    out += "DUT profile: " + qx::proto::DescribeEgressQueues(v.options.dut) + "\n";
     std::snprintf(line, sizeof line,
                   "Available %.1f %% of %g Mb/s, expected %.2f Mb/s; tolerance %.2f Mb/s (%g %% "
                   "of the line); %zu of %zu samples used\n",
@@ -57,12 +63,14 @@ std::string FormatVerdictTable(const QosVerdict& v) {
                       v.options.untaggedPriority);
         out += line;
     }
+    if (diagnosis)
+        out += "Diagnosis: " + diagnosis->text + "\n";
     out += v.honoured ? "Priorities honoured: PASS\n" : "Priorities honoured: FAIL\n";
     return out;
 }
 
 QJsonObject VerdictJson(const QosVerdict& v, const qx::app::TestConfig& cfg,
-                        const VerdictSource& source) {
+                        const VerdictSource& source, const Diagnosis* diagnosis) {
     QJsonArray cfgStreams;
     for (int i = 0; i < qx::app::kStreamCount; ++i) {
         cfgStreams.append(QJsonObject{
@@ -93,11 +101,26 @@ QJsonObject VerdictJson(const QosVerdict& v, const qx::app::TestConfig& cfg,
         {"capacityMbps", e.capacityMbps},    {"untaggedPriority", v.options.untaggedPriority},
         {"scheduler", "strict priority"},
     };
+    const qx::proto::EgressQueues& q = v.options.dut;
+    QJsonArray map, weights;
+    for (uint8_t m : q.map)
+        map.append(m);
+    for (int i = 0; i < q.weighted(); ++i)
+        weights.append(static_cast<double>(q.weights[static_cast<size_t>(i)]));
+    const QJsonObject dut{
+        {"description", QString::fromStdString(qx::proto::DescribeEgressQueues(q))},
+        {"queues", q.queues},
+        {"map", map},
+        {"strictQueues", q.strict},
+        {"weightUnit", q.unit == qx::proto::WeightUnit::Frames ? "frames" : "bytes"},
+        {"weights", weights},
+    };
     QJsonArray streams;
     for (const StreamVerdict& s : v.streams) {
         streams.append(QJsonObject{
             {"stream", s.expectation.stream},
             {"priority", s.expectation.priority},
+            {"queue", s.expectation.queue},
             {"tagged", s.expectation.tagged},
             {"offeredMbps", round2(s.expectation.offered)},
             {"expectedMbps", round2(s.expectation.expected)},
@@ -111,7 +134,7 @@ QJsonObject VerdictJson(const QosVerdict& v, const qx::app::TestConfig& cfg,
             {"note", QString::fromStdString(s.note)},
         });
     }
-    return QJsonObject{
+    QJsonObject out{
         {"configuration", config},
         {"report", source.reportFile},
         {"demo", source.demo},
@@ -123,12 +146,27 @@ QJsonObject VerdictJson(const QosVerdict& v, const qx::app::TestConfig& cfg,
         {"streams", streams},
         {"prioritiesHonoured", v.honoured},
         {"verdict", v.honoured ? "PASS" : "FAIL"},
+        {"dut", dut},
     };
+    if (diagnosis) {
+        QJsonArray alike;
+        for (const std::string& a : diagnosis->alike)
+            alike.append(QString::fromStdString(a));
+        out["diagnosis"] = QJsonObject{
+            {"fits", diagnosis->fits},
+            {"profile", QString::fromStdString(diagnosis->bestText)},
+            {"maxDeviationPct", round2(diagnosis->maxDeviationPct)},
+            {"fitsAsWell", alike},
+            {"candidates", static_cast<double>(diagnosis->candidates)},
+            {"text", QString::fromStdString(diagnosis->text)},
+        };
+    }
+    return out;
 }
 
 QByteArray VerdictJsonText(const QosVerdict& v, const qx::app::TestConfig& cfg,
-                           const VerdictSource& source) {
-    return QJsonDocument(VerdictJson(v, cfg, source)).toJson(QJsonDocument::Indented);
+                           const VerdictSource& source, const Diagnosis* diagnosis) {
+    return QJsonDocument(VerdictJson(v, cfg, source, diagnosis)).toJson(QJsonDocument::Indented);
 }
 
 } // namespace qx::cli

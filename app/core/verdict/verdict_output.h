@@ -1,6 +1,7 @@
 // The verdict as people and pipelines read it: a text table and a JSON summary.
 #pragma once
 
+#include "core/verdict/dut_diagnosis.h"
 #include "core/verdict/qos_verdict.h"
 
 #include <QByteArray>
@@ -18,14 +19,17 @@ struct VerdictSource {
     bool demo = false;  // made-up values: the verdict says nothing about a DUT
 };
 
-// Per stream: priority, offered, expected, measured, deviation, PASS/FAIL (and why), then the
-// tolerance, the samples used and the overall line ending in "PASS" or "FAIL".
-std::string FormatVerdictTable(const QosVerdict& v);
+// Per stream: priority (and its queue under a profile other than the default), offered,
+// expected, measured, deviation, PASS/FAIL (and why), then the DUT profile, the tolerance, the
+// samples used, the diagnosis when there is one, and the overall line ending in "PASS" or
+// "FAIL".
+std::string FormatVerdictTable(const QosVerdict& v, const Diagnosis* diagnosis = nullptr);
 
-// The summary: configuration, model figures, per-stream figures and the verdict.
+// The summary: configuration, model figures and DUT profile, per-stream figures, the
+// diagnosis when there is one, and the verdict.
 QJsonObject VerdictJson(const QosVerdict& v, const qx::app::TestConfig& cfg,
-                        const VerdictSource& source);
+                        const VerdictSource& source, const Diagnosis* diagnosis = nullptr);
 QByteArray VerdictJsonText(const QosVerdict& v, const qx::app::TestConfig& cfg,
-                           const VerdictSource& source);
+                           const VerdictSource& source, const Diagnosis* diagnosis = nullptr);
 
 } // namespace qx::cli
