@@ -7,7 +7,6 @@
 #include "core/execute/execute_engine.h"
 #include "core/execute/report.h"
 #include "core/execute/run_clock.h"
-#include "core/execute/run_library.h"
 #include "core/shell/ap_info.h"
 #include "core/shell/message_box.h"
 #include "core/shell/startup.h"
@@ -120,7 +119,7 @@ public:
 
 class Run {
 public:
-    Run(const TestConfig& cfg, bool demo, qx::app::RunLibrary& library, std::FILE* out)
+    Run(const TestConfig& cfg, bool demo, qx::app::TesterApi& library, std::FILE* out)
         : cfg_(cfg), out_(out), clock_(1.0),
           engine_(APInfo().PortStats, APInfo().DecoderInputs, library, clock_),
           table_(cfg, ::isatty(::fileno(out)) == 1) {
@@ -227,7 +226,7 @@ int RunTestCommand(const CliOptions& opts) {
     std::fflush(out);
 
     installStopSignals();
-    Run run(cfg, opts.demo, tester.runLibrary(), out);
+    Run run(cfg, opts.demo, tester.library(), out);
     const bool ran = run.exec();
     // The tester is left as the program leaves it when it closes.
     tester.leaveNeutral();

@@ -1,9 +1,8 @@
 // The runner's side of the tester: the program's own start-up steps without its questions
-// (capture rights, detection and connection, report dispatch, the first queries), the run's
-// library, and the program's close sequence without its end of the process.
+// (capture rights, detection and connection, report dispatch, the first queries), the library
+// the run calls, and the program's close sequence without its end of the process.
 #pragma once
 
-#include "core/execute/run_library.h"
 #include "core/shell/tester_api.h"
 
 #include <optional>
@@ -22,7 +21,7 @@ public:
     void startDemo();
 
     const std::string& description() const { return description_; }
-    qx::app::RunLibrary& runLibrary() { return library_; }
+    qx::app::TesterApi& library() { return qx::app::realTesterApi(); }
 
     // The program's close sequence (trailers and stream counters off, capture, UDF counters and
     // counters stopped, neutral capture settings, auto-negotiation, transmission stopped, TAP
@@ -30,7 +29,6 @@ public:
     void leaveNeutral();
 
 private:
-    qx::app::TesterLibrary library_;
     std::string description_;
     bool connected_ = false;
 };

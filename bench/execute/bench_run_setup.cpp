@@ -6,6 +6,7 @@
 #include "core/execute/execute_engine.h"
 #include "core/stats/report_dispatcher.h"
 #include "emulator/emulator.h"
+#include "support/timed_tester.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,72 +15,9 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 using namespace qx;
-
-namespace {
-
-// Times every call on the way to the library.
-class TimedLibrary final : public app::RunLibrary {
-public:
-    app::TesterLibrary lib;
-    QElapsedTimer timer;
-    double callMs = 0;
-    int calls = 0;
-    std::map<std::string, double> byName;
-    template <typename F> void timed(F f, const char* name = __builtin_FUNCTION()) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
-        callMs += ms;
-        byName[name] += ms;
-        ++calls;
-    }
-    void ChangeToPGMode() override {
-        timed([&] { lib.ChangeToPGMode(); });
-    }
-    void SetMediaType(MediaTypeArgs a) override {
-        timed([&] { lib.SetMediaType(a); });
-    }
-    void SetFlowControl(FlowControlArgs a) override {
-        timed([&] { lib.SetFlowControl(a); });
-    }
-    void FillTxPkt(const TxPktTemplate& t) override {
-        timed([&] { lib.FillTxPkt(t); });
-    }
-    void SetStreamCounter(StreamCounterArgs a) override {
-        timed([&] { lib.SetStreamCounter(a); });
-    }
-    void SetTxXTrailer(TxXTrailerArgs a) override {
-        timed([&] { lib.SetTxXTrailer(a); });
-    }
-    void SetRxXTrailer(RxXTrailerArgs a) override {
-        timed([&] { lib.SetRxXTrailer(a); });
-    }
-    void ClearStreamCounterStatistics(uint32_t p) override {
-        timed([&] { lib.ClearStreamCounterStatistics(p); });
-    }
-    void ClearCounterStatistics(uint32_t p) override {
-        timed([&] { lib.ClearCounterStatistics(p); });
-    }
-    void StartTxPkt(uint32_t p) override {
-        timed([&] { lib.StartTxPkt(p); });
-    }
-    void StopTxPkt(uint32_t p) override {
-        timed([&] { lib.StopTxPkt(p); });
-    }
-    void StartCounterStatistics(uint32_t p) override {
-        timed([&] { lib.StartCounterStatistics(p); });
-    }
-    void StopCounterStatistics(uint32_t p) override {
-        timed([&] { lib.StopCounterStatistics(p); });
-    }
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -112,7 +50,7 @@ int main(int argc, char** argv) {
     std::printf("%-6s %12s %12s %12s %10s %8s\n", "run", "set-up ms", "fixed ms", "calls ms",
                 "over ms", "calls");
     for (int run = 1; run <= 3; ++run) {
-        TimedLibrary library;
+        test::TimedTester library(app::realTesterApi());
         app::QtRunClock clock;
         app::ExecuteEngine engine(store, inputs, library, clock);
         engine.setStartDir(dir.path());
@@ -122,7 +60,7 @@ int main(int argc, char** argv) {
         QEventLoop loop;
         QObject::connect(&engine, &app::ExecuteEngine::runStarted, [&] {
             setupMs = static_cast<double>(total.nsecsElapsed()) / 1e6;
-            setupCallsMs = library.callMs;
+            setupCallsMs = library.totalMs;
             setupCalls = library.calls;
             engine.stop();
         });
@@ -136,7 +74,7 @@ int main(int argc, char** argv) {
         std::printf("%-6d %12.1f %12.1f %12.1f %10.1f %8d\n", run, setupMs, fixedMs, setupCallsMs,
                     setupMs - fixedMs, setupCalls);
         if (run == 1)
-            for (const auto& [name, ms] : library.byName)
+            for (const auto& [name, ms] : library.msByName)
                 std::printf("    %-30s %8.1f ms\n", name.c_str(), ms);
     }
     Torvo_SYS_SetMessagePump(nullptr);

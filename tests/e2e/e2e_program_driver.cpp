@@ -20,6 +20,7 @@
 #include "core/shell/tester_api.h"
 #include "core/shell/waits.h"
 #include "printing_box.h"
+#include "support/timed_tester.h"
 #include "ui/shell/about_form.h"
 #include "ui/shell/main_form.h"
 #include "ui/shell/program.h"
@@ -29,51 +30,14 @@ using namespace qx::app;
 
 namespace {
 
-// The real library, timing every call that takes long.
-class TimedApi final : public ForwardingTesterApi {
+// Says so before the library ends the process, so the test sees the close reach it.
+class ShowTerminate final : public ForwardingTesterApi {
 public:
     using ForwardingTesterApi::ForwardingTesterApi;
-#define QX_TIMED(name, call)                                                                       \
-    do {                                                                                           \
-        QElapsedTimer t;                                                                           \
-        t.start();                                                                                 \
-        auto r = ForwardingTesterApi::call;                                                        \
-        report(name, t.elapsed());                                                                 \
-        return r;                                                                                  \
-    } while (0)
-    uint16_t DetectTorvoDevice(char* d) override {
-        QX_TIMED("DetectTorvoDevice", DetectTorvoDevice(d));
-    }
-    uint16_t ConnectToTorvoDevice() override {
-        QX_TIMED("ConnectToTorvoDevice", ConnectToTorvoDevice());
-    }
-    uint16_t Init(ReportCallback cb) override {
-        QX_TIMED("Init", Init(cb));
-    }
-    uint16_t ChangeToPGMode() override {
-        QX_TIMED("ChangeToPGMode", ChangeToPGMode());
-    }
-    uint16_t GetBoardStatus() override {
-        QX_TIMED("GetBoardStatus", GetBoardStatus());
-    }
-    uint16_t GetLinkStatus(uint32_t p) override {
-        QX_TIMED("GetLinkStatus", GetLinkStatus(p));
-    }
-#undef QX_TIMED
     void TerminateProcess() override {
         std::printf("terminate\n");
         std::fflush(stdout);
         ForwardingTesterApi::TerminateProcess();
-    }
-
-    qint64 libraryMs = 0; // time spent inside the timed calls
-    QElapsedTimer clock;
-
-private:
-    void report(const char* name, qint64 ms) {
-        libraryMs += ms;
-        std::printf("call-ms %s %lld (ended at %lld)\n", name, static_cast<long long>(ms),
-                    static_cast<long long>(clock.elapsed()));
     }
 };
 
@@ -85,8 +49,13 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     qx::e2e::PrintingBox box;
     setMessageBox(&box);
-    TimedApi api(realTesterApi());
-    api.clock = sinceStart;
+    // The real library, every call timed.
+    qx::test::TimedTester timed(realTesterApi());
+    timed.onCall = [&](std::string_view name, double ms) {
+        std::printf("call-ms %.*s %.1f (ended at %lld)\n", static_cast<int>(name.size()),
+                    name.data(), ms, static_cast<long long>(sinceStart.elapsed()));
+    };
+    ShowTerminate api(timed);
 
     // The longest time the event loop went unserved while the start ran.
     QElapsedTimer lastTick;
@@ -125,7 +94,7 @@ int main(int argc, char** argv) {
     std::printf(
         "start-ms %lld idle-ms %lld library-ms %lld longest-stall-ms %lld (ended at %lld)\n",
         static_cast<long long>(startMs), static_cast<long long>(idleMs),
-        static_cast<long long>(api.libraryMs), static_cast<long long>(longestStall),
+        static_cast<long long>(timed.totalMs), static_cast<long long>(longestStall),
         static_cast<long long>(longestStallEnd));
     std::printf("caption: %s\n", qPrintable(main->windowTitle()));
     std::printf("tester MAC: %s\n", APInfo().TesterMAC.c_str());

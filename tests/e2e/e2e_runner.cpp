@@ -4,8 +4,8 @@
 // way the test panel drives it.
 #include "core/config/cfg_file.h"
 #include "core/execute/execute_engine.h"
-#include "core/execute/run_library.h"
 #include "core/shell/message_box.h"
+#include "core/shell/tester_api.h"
 #include "core/stats/report_dispatcher.h"
 #include "e2e_env.h"
 #include "unit/cli/child_process.h"
@@ -248,9 +248,8 @@ TEST_F(Runner, SameCallSequenceAsTheTestPanel) {
     }
     emulator->clearReceived();
     {
-        app::TesterLibrary library;
         app::QtRunClock clock;
-        app::ExecuteEngine engine(store, inputs, library, clock);
+        app::ExecuteEngine engine(store, inputs, app::realTesterApi(), clock);
         engine.setStartDir(dir.path());
         QEventLoop loop;
         QObject::connect(&engine, &app::ExecuteEngine::finished, &loop, &QEventLoop::quit);

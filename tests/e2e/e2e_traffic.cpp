@@ -6,7 +6,7 @@
 #include "core/shell/message_box.h"
 #include "core/stats/report_dispatcher.h"
 #include "e2e_env.h"
-#include "unit/execute/recording_library.h"
+#include "support/recording_tester.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -83,8 +83,7 @@ protected:
     stats::DebugLogQueue log;
     stats::SystemHostClock hostClock;
     std::unique_ptr<stats::ReportDispatcher> dispatcher;
-    app::TesterLibrary tester;
-    RecordingLibrary library;
+    test::RecordingTester library{app::realTesterApi()}; // on its way to the tester
     app::ScriptedMessageBox box;
     QTemporaryDir dir;
 
@@ -94,7 +93,6 @@ protected:
         dispatcher =
             std::make_unique<stats::ReportDispatcher>(device, store, inputs, log, hostClock);
         stats::installReportDispatcher(dispatcher.get());
-        library.forward = &tester;
         app::setMessageBox(&box);
         gEmu->clearReceived();
     }

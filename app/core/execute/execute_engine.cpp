@@ -29,7 +29,7 @@ uint8_t AbilityMask(uint8_t media) {
 } // namespace
 
 ExecuteEngine::ExecuteEngine(stats::PortStatStore& stats, stats::SharedDecoderInputs& inputs,
-                             RunLibrary& library, RunClock& clock, QObject* parent)
+                             TesterApi& library, RunClock& clock, QObject* parent)
     : QObject(parent), stats_(stats), inputs_(inputs), library_(library), clock_(clock) {}
 
 ExecuteEngine::~ExecuteEngine() {

@@ -1,7 +1,7 @@
 // The test run engine: programs the tester for a run, times it, samples the statistics records
 // once a second into report rows, and writes the report at the end. Event-driven: start()
 // returns at once and every wait is a timer, so the test panel, the headless runner and tests
-// drive the same object (tests with a manual clock and a recording library).
+// drive the same object (tests with a manual clock and a recording stand-in for the tester).
 //
 //   Idle --start--> SettingUp --(3 s, 2 s waits, set-up calls)--> Running
 //        Running --TestTime + 1 s or stop--> Ending --(4 s drain unless stopped)--> Idle
@@ -13,9 +13,9 @@
 #include "core/config/test_config.h"
 #include "core/execute/report.h"
 #include "core/execute/run_clock.h"
-#include "core/execute/run_library.h"
 #include "core/execute/run_templates.h"
 #include "core/execute/sample.h"
+#include "core/shell/tester_api.h"
 #include "core/stats/decoder_inputs.h"
 #include "core/stats/port_stat_store.h"
 
@@ -35,7 +35,7 @@ public:
 
     // `library` is used unless demo mode is on; every reference must outlive the engine.
     ExecuteEngine(stats::PortStatStore& stats, stats::SharedDecoderInputs& inputs,
-                  RunLibrary& library, RunClock& clock, QObject* parent = nullptr);
+                  TesterApi& library, RunClock& clock, QObject* parent = nullptr);
     ~ExecuteEngine() override;
 
     void setDemoMode(bool on) { demo_ = on; }
@@ -109,7 +109,7 @@ private:
 
     stats::PortStatStore& stats_;
     stats::SharedDecoderInputs& inputs_;
-    RunLibrary& library_;
+    TesterApi& library_; // results are ignored: the run looks at none of them
     RunClock& clock_;
     bool demo_ = false;
     QString startDir_ = QStringLiteral(".");

@@ -63,7 +63,7 @@ TTorvoQoSExecuteForm::TTorvoQoSExecuteForm(QWidget* parent) : QWidget(parent) {
                            QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans")});
     panelFont.setPointSize(8);
     setFont(panelFont);
-    library_ = std::make_unique<TesterLibrary>();
+    tester_ = &realTesterApi();
     ownClock_ = std::make_unique<QtRunClock>();
     clock_ = ownClock_.get();
     createControls();
@@ -89,7 +89,7 @@ TTorvoQoSExecuteForm::~TTorvoQoSExecuteForm() {
 void TTorvoQoSExecuteForm::setTesterApi(TesterApi& api) {
     if (engine_->busy())
         return;
-    library_ = std::make_unique<TesterLibrary>(api);
+    tester_ = &api;
     makeEngine();
 }
 
@@ -103,7 +103,7 @@ void TTorvoQoSExecuteForm::setRunClock(RunClock& clock) {
 void TTorvoQoSExecuteForm::makeEngine() {
     auto& info = APInfo();
     engine_ =
-        std::make_unique<ExecuteEngine>(info.PortStats, info.DecoderInputs, *library_, *clock_);
+        std::make_unique<ExecuteEngine>(info.PortStats, info.DecoderInputs, *tester_, *clock_);
     connectEngine();
 }
 

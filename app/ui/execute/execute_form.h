@@ -106,7 +106,7 @@ private:
     void afterRun();
 
     QPointer<TTorvoQoSProgressBarForm> progress_;
-    std::unique_ptr<qx::app::RunLibrary> library_;
+    qx::app::TesterApi* tester_ = nullptr;
     std::unique_ptr<qx::app::RunClock> ownClock_;
     qx::app::RunClock* clock_ = nullptr;
     std::unique_ptr<qx::app::ExecuteEngine> engine_;

@@ -38,7 +38,7 @@
 #include "ui/stats/debug_form.h"
 #include "ui/stats/info_form.h"
 
-#include "fake_tester.h"
+#include "support/fake_tester.h"
 
 using namespace qx::app;
 

@@ -21,7 +21,7 @@
 #include "ui/shell/program.h"
 #include "ui/verdict/verdict_form.h"
 
-#include "fake_tester.h"
+#include "support/fake_tester.h"
 
 using namespace qx;
 

@@ -1,10 +1,12 @@
-// The run engine on a manual clock with a recording library, a private start folder and a
-// stand-in tester that puts one counter report a second into the statistics records.
+// The run engine on a manual clock with its library calls recorded on their way to a fake
+// tester, a private start folder and a timer that puts one counter report a second into the
+// statistics records, as the tester does.
 #pragma once
 
 #include "core/execute/execute_engine.h"
 #include "core/shell/message_box.h"
-#include "recording_library.h"
+#include "support/fake_tester.h"
+#include "support/recording_tester.h"
 
 #include <QLocale>
 #include <QTemporaryDir>
@@ -17,7 +19,8 @@
 struct EngineRig {
     qx::stats::PortStatStore store;
     qx::stats::SharedDecoderInputs inputs;
-    RecordingLibrary library;
+    qx::test::FakeTester fake;
+    qx::test::RecordingTester library{fake};
     qx::app::ManualRunClock clock;
     QTemporaryDir dir;
     qx::app::ScriptedMessageBox box;

@@ -97,7 +97,7 @@ TEST(RunTemplates, FrameBytesByKind) {
     cfg.CoS[2] = 5;
     cfg.VID[2] = 100;
     qx::app::CalcPauseGap(cfg);
-    using R = RecordingLibrary;
+    using R = qx::test::RecordingTester;
     const auto learnTx = qx::app::LearningTemplate(2, cfg.SA);
     EXPECT_EQ(R::Hex(learnTx.Data, 14), "FF-FF-FF-FF-FF-FF-00-22-22-22-22-01-00-00");
     const auto streams = qx::app::StreamTemplates(cfg, 2);
