@@ -49,7 +49,7 @@ public:
     // True while a run has not yet written its report file, stopped or not.
     bool runInProgress() const { return engine_ && engine_->busy(); }
 
-    // Handlers of the tool bar and the tables (the chart controls' are the results panel's).
+    // Handlers of the tool bar and the tables; the axis controls' are the results panel's.
     void tbReadCtrClick();
     void tbStopCtrClick();
     void tbClearCtrClick();
