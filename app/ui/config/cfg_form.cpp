@@ -7,6 +7,7 @@
 #include "ui/config/cfg_grid.h"
 #include "ui/config/mac_address.h"
 #include "ui/config/vt_ifg_converter.h"
+#include "widgets/place.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,10 +29,6 @@ using namespace qx::app;
 namespace {
 
 // Places and sizes of every control, relative to its group (or the window), in one table.
-struct Place {
-    const char* name;
-    int x, y, w, h;
-};
 constexpr Place kPlaces[] = {
     {"TTorvoQoSCfgForm", 0, 0, 795, 411},
     // Left column.
@@ -222,17 +219,7 @@ void TTorvoQoSCfgForm::createControls() {
 }
 
 void TTorvoQoSCfgForm::placeControls() {
-    for (const Place& p : kPlaces) {
-        QWidget* w = objectName() == QLatin1String(p.name)
-                         ? this
-                         : findChild<QWidget*>(QString::fromLatin1(p.name));
-        if (!w)
-            continue;
-        if (p.w > 0)
-            w->setGeometry(p.x, p.y, p.w, p.h);
-        else
-            w->move(p.x, p.y);
-    }
+    qx::app::placeControls(this, kPlaces);
     ASGCfg->resize(ASGCfg->fullSize());
     setMinimumSize(size());
 }

@@ -18,21 +18,20 @@ namespace qx::app {
 
 namespace {
 
-// Places and sizes of the frame's controls.
-constexpr Place kFrame{0, 0, 186, 52};
-constexpr Place kLabel1{2, 5, 36, 18};
-constexpr Place kUnit{40, 2, 120, 22};
-constexpr Place kLabel2{2, 31, 36, 18};
-constexpr Place kRate{40, 28, 120, 22};
-constexpr Place kInfo{162, 28, 22, 22};
+// Places and sizes of the frame and its controls.
+constexpr Place kPlaces[] = {
+    {"frmIFGCvt", 0, 0, 186, 52}, {"Label1", 2, 5, 36, 18},    {"cbUnit", 40, 2, 120, 22},
+    {"Label2", 2, 31, 36, 18},    {"cbRate", 40, 28, 120, 22}, {"btInfo", 162, 28, 22, 22},
+};
 
 } // namespace
 
 TfrmIFGConvert::TfrmIFGConvert(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("frmIFGCvt"));
-    place(this, kFrame);
     Label1 = new QLabel(QStringLiteral("Unit:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
     Label2 = new QLabel(QStringLiteral("Rate:"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
     cbUnit = new QComboBox(this);
     cbUnit->setObjectName(QStringLiteral("cbUnit"));
     for (std::string_view unit : IfgConverter::unitTexts())
@@ -55,11 +54,7 @@ TfrmIFGConvert::TfrmIFGConvert(QWidget* parent) : QFrame(parent) {
     lbVersion->hide();
     Label1->setBuddy(cbUnit);
     Label2->setBuddy(cbRate);
-    place(Label1, kLabel1);
-    place(cbUnit, kUnit);
-    place(Label2, kLabel2);
-    place(cbRate, kRate);
-    place(btInfo, kInfo);
+    placeControls(this, kPlaces);
 
     cbRate->installEventFilter(this);
     connect(cbUnit, &QComboBox::currentIndexChanged, this, &TfrmIFGConvert::cbUnitChange);

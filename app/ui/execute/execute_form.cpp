@@ -12,14 +12,12 @@
 #include "widgets/latency_chart.h"
 #include "widgets/place.h"
 #include "widgets/rate_chart.h"
-#include "widgets/result_grid.h"
-#include "widgets/rotary_switch.h"
+#include "widgets/results_panel.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -32,21 +30,19 @@ using namespace qx::app;
 
 namespace {
 
-// Places of the controls in the client area, as designed.
-constexpr Place kLblTxPort{19, 40, 90, 14};
-constexpr Place kLblRxPort{270, 40, 90, 14};
-constexpr Place kLabel1{386, 38, 58, 14};
-constexpr Place kEdtStartTime{447, 34, 145, 21};
-constexpr Place kLabel4{612, 38, 72, 14};
-constexpr Place kEdtElapsedTime{687, 34, 64, 21};
-constexpr Place kASGTx{16, 56, 250, 214};
-constexpr Place kASGRx{265, 56, 331, 214};
-constexpr Place kASGLatency{595, 56, 158, 214};
-constexpr Place kGroupBox1{753, 4, 183, 149};
-constexpr Place kGroupBox2{753, 153, 183, 65};
-constexpr Place kGroupBox3{753, 218, 183, 50};
-constexpr Place kRptChart{16, 272, 579, 317};
-constexpr Place kLChart{597, 272, 342, 317};
+// Places as designed: the client area's controls, the axis controls in their groups.
+constexpr Place kPlaces[] = {
+    {"ToolBar1", 0, 0, 969, 26},         {"lblTxPort", 19, 40, 90, 14},
+    {"lblRxPort", 270, 40, 90, 14},      {"Label1", 386, 38, 58, 14},
+    {"edtStartTime", 447, 34, 145, 21},  {"Label4", 612, 38, 72, 14},
+    {"edtElapsedTime", 687, 34, 64, 21}, {"ASGTx", 16, 56, 250, 214},
+    {"ASGRx", 265, 56, 331, 214},        {"ASGLatency", 595, 56, 158, 214},
+    {"GroupBox1", 753, 4, 183, 149},     {"VRotary", 8, 18, 167, 125},
+    {"GroupBox2", 753, 153, 183, 65},    {"rbRealTime", 10, 20, 80, 20},
+    {"rbElapsedTime", 10, 40, 100, 20},  {"GroupBox3", 753, 218, 183, 50},
+    {"chkFullRange", 10, 20, 120, 20},   {"RptChart", 16, 272, 579, 317},
+    {"LChart", 597, 272, 342, 317},      {"StatusBar1", 0, 595, 969, 20},
+};
 
 QString LogFolder() {
     return QDir(QString::fromStdString(APInfo().StartDir)).filePath(QStringLiteral("Log"));
@@ -74,7 +70,6 @@ TTorvoQoSExecuteForm::TTorvoQoSExecuteForm(QWidget* parent) : QWidget(parent) {
     APInfo().PortStats.zeroAll();
     SelectStream(1);
     rbRealTime->setChecked(true);
-    rbRealTimeClick();
     RptChart->setPanning(false);
     chooseSaveFile_ = [](QWidget* parent, const QString& folder) {
         return QFileDialog::getSaveFileName(parent, QStringLiteral("Save"), folder,
@@ -109,7 +104,7 @@ void TTorvoQoSExecuteForm::makeEngine() {
 
 void TTorvoQoSExecuteForm::createControls() {
     ToolBar1 = new QToolBar(this);
-    ToolBar1->setGeometry(0, 0, 969, 26);
+    ToolBar1->setObjectName("ToolBar1");
     ToolBar1->setIconSize(QSize(18, 18));
     auto button = [this](const char* name, QStyle::StandardPixmap icon, const char* hint,
                          void (TTorvoQoSExecuteForm::*handler)()) {
@@ -142,82 +137,51 @@ void TTorvoQoSExecuteForm::createControls() {
     QFont bold = font();
     bold.setBold(true);
     lblTxPort = new QLabel(QStringLiteral("Port A"), this);
+    lblTxPort->setObjectName("lblTxPort");
     lblRxPort = new QLabel(QStringLiteral("Port B"), this);
-    for (auto [l, p] : {std::pair{lblTxPort, kLblTxPort}, std::pair{lblRxPort, kLblRxPort}}) {
+    lblRxPort->setObjectName("lblRxPort");
+    for (QLabel* l : {lblTxPort, lblRxPort})
         l->setFont(bold);
-        place(l, p);
-    }
-    auto* label1 = new QLabel(QStringLiteral("Start Time"), this);
-    label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    place(label1, kLabel1);
-    edtStartTime = new QLineEdit(this);
-    edtStartTime->setReadOnly(true);
-    edtStartTime->setAccessibleName(QStringLiteral("Start Time"));
-    place(edtStartTime, kEdtStartTime);
-    auto* label4 = new QLabel(QStringLiteral("Elapsed Time"), this);
-    label4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    place(label4, kLabel4);
-    edtElapsedTime = new QLineEdit(this);
-    edtElapsedTime->setReadOnly(true);
-    edtElapsedTime->setAccessibleName(QStringLiteral("Elapsed Time"));
-    place(edtElapsedTime, kEdtElapsedTime);
+    auto timeField = [this](const char* labelName, const char* caption, const char* name) {
+        auto* l = new QLabel(QString::fromLatin1(caption), this);
+        l->setObjectName(labelName);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto* e = new QLineEdit(this);
+        e->setObjectName(name);
+        e->setReadOnly(true);
+        e->setAccessibleName(QString::fromLatin1(caption));
+        return e;
+    };
+    edtStartTime = timeField("Label1", "Start Time", "edtStartTime");
+    edtElapsedTime = timeField("Label4", "Elapsed Time", "edtElapsedTime");
 
-    const QStringList streams{"1", "2", "3", "4", "5", "6", "7", "8"};
-    ASGTx = new ResultGrid({"Stream #", "Tx Packet Rate", "Tx Line Rate"},
-                           streams + QStringList{"Total"}, this);
-    ASGRx = new ResultGrid({"Stream #", "Rx Packet Rate ", "Rx Line Rate", "Loss Rate"},
-                           streams + QStringList{"Total"}, this);
-    ASGLatency = new ResultGrid({"Stream", "Latency (ms)"}, streams + QStringList{"Average"}, this);
-    ASGTx->setObjectName("ASGTx");
-    ASGRx->setObjectName("ASGRx");
-    ASGLatency->setObjectName("ASGLatency");
-    for (auto [g, p, widths] : {std::tuple{ASGTx, kASGTx, QList<int>{62, 94, 92}},
-                                std::tuple{ASGRx, kASGRx, QList<int>{62, 94, 88, 85}},
-                                std::tuple{ASGLatency, kASGLatency, QList<int>{52, 104}}}) {
-        place(g, p);
-        for (int c = 0; c < widths.size(); ++c)
-            g->setColumnWidth(c, widths[c]);
-        for (int r = 0; r < g->rowCount(); ++r)
-            g->setRowHeight(r, (p.h - 4) / g->rowCount());
-        connect(g, &ResultGrid::rowClicked, this, &TTorvoQoSExecuteForm::SelectStream);
-    }
-
-    auto* group1 = new QGroupBox(QStringLiteral("Vertical Axis Scale of Rx Line Rate"), this);
-    place(group1, kGroupBox1);
-    VRotary = new RotarySwitch(group1);
-    VRotary->setObjectName("VRotary");
-    VRotary->setSweepDegrees(300);
-    VRotary->setGeometry(8, 18, kGroupBox1.w - 16, kGroupBox1.h - 24);
-    connect(VRotary, &RotarySwitch::positionChanged, this, &TTorvoQoSExecuteForm::VRotaryChange);
-
-    auto* group2 = new QGroupBox(QStringLiteral("Horizontal Axis Unit of Rx Line Rate"), this);
-    place(group2, kGroupBox2);
-    rbRealTime = new QRadioButton(QStringLiteral("Real Time"), group2);
-    rbElapsedTime = new QRadioButton(QStringLiteral("Elapsed Time"), group2);
-    rbRealTime->setGeometry(10, 20, 80, 20);
-    rbElapsedTime->setGeometry(10, 40, 100, 20);
-    connect(rbRealTime, &QRadioButton::clicked, this, &TTorvoQoSExecuteForm::rbRealTimeClick);
-    connect(rbElapsedTime, &QRadioButton::clicked, this, &TTorvoQoSExecuteForm::rbElapsedTimeClick);
-
-    auto* group3 = new QGroupBox(QStringLiteral("Horizontal Axis Range"), this);
-    place(group3, kGroupBox3);
-    chkFullRange = new QCheckBox(QStringLiteral("Full Range"), group3);
-    chkFullRange->setGeometry(10, 20, 120, 20);
-    connect(chkFullRange, &QCheckBox::clicked, this, &TTorvoQoSExecuteForm::chkFullRangeClick);
-
-    RptChart = new RateChart(this);
-    place(RptChart, kRptChart);
-    LChart = new LatencyChart(this);
-    place(LChart, kLChart);
+    results_ = new ResultsPanel(this);
+    results_->setColumnWidths({62, 94, 92}, {62, 94, 88, 85}, {52, 104});
+    results_->setSources({[this](bool elapsed) { return timeLabels(elapsed); },
+                          [this] {
+                              return static_cast<int>(
+                                  APInfo().PortStats.snapshot(engine_->rxPort()).SampleCount);
+                          }});
+    ASGTx = results_->ASGTx;
+    ASGRx = results_->ASGRx;
+    ASGLatency = results_->ASGLatency;
+    VRotary = results_->VRotary;
+    rbRealTime = results_->rbRealTime;
+    rbElapsedTime = results_->rbElapsedTime;
+    chkFullRange = results_->chkFullRange;
+    RptChart = results_->RptChart;
+    LChart = results_->LChart;
 
     StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName("StatusBar1");
     StatusBar1->setSizeGripEnabled(false);
     for (int i = 0; i < 2; ++i) {
         auto* panel = new QLabel(StatusBar1);
         panel->setFixedWidth(50);
         StatusBar1->addWidget(panel);
     }
-    StatusBar1->setGeometry(0, kRptChart.y + kRptChart.h + 6, 969, 20);
+    placeControls(this, kPlaces);
+    results_->fitToPlaces();
     setMinimumSize(945, 615);
 }
 
@@ -227,7 +191,7 @@ void TTorvoQoSExecuteForm::connectEngine() {
         lblTxPort->setText(tx == 1 ? QStringLiteral("Port A") : QStringLiteral("Port B"));
         lblRxPort->setText(rx == 1 ? QStringLiteral("Port A") : QStringLiteral("Port B"));
         chkFullRange->setChecked(false);
-        chkFullRangeClick();
+        results_->chkFullRangeClick();
         chkFullRange->setEnabled(false);
         emit testCfgCommandEnabled(false);
         RptChart->setPanning(false);
@@ -286,11 +250,8 @@ void TTorvoQoSExecuteForm::ClearResultTables() {
 
 void TTorvoQoSExecuteForm::showTables(const ResultTableTexts& t) {
     for (int r = 0; r < kResultRows; ++r) {
-        for (int c = 0; c < 2; ++c)
-            ASGTx->setCell(c + 1, r + 1, t.tx[r][c]);
-        for (int c = 0; c < 3; ++c)
-            ASGRx->setCell(c + 1, r + 1, t.rx[r][c]);
-        ASGLatency->setCell(1, r + 1, t.latency[r]);
+        const auto i = static_cast<size_t>(r);
+        results_->setRow(r + 1, t.tx[i], t.rx[i], t.latency[i]);
     }
 }
 
@@ -382,59 +343,22 @@ void TTorvoQoSExecuteForm::FillResultTables(const Sample& s) {
 }
 
 void TTorvoQoSExecuteForm::SelectStream(int row) {
-    if (row <= 0)
-        return;
-    for (ResultGrid* g : {ASGTx, ASGRx, ASGLatency})
-        g->highlightRow(row);
-    if (row > kStreamCount)
-        return;
-    SelectedStream = row;
-    RptChart->applyColors(chartColors(), SelectedStream);
-    LChart->applyColors(chartColors());
-    RptChart->replot();
-    LChart->replot();
+    results_->SelectStream(row);
+}
+
+int TTorvoQoSExecuteForm::selectedStream() const {
+    return results_->selectedStream();
 }
 
 void TTorvoQoSExecuteForm::ApplyChartColors() {
-    SelectStream(SelectedStream);
+    results_->ApplyChartColors();
 }
 
-void TTorvoQoSExecuteForm::rbRealTimeClick() {
-    if (!rbRealTime->isChecked())
-        return;
-    RptChart->setTimeTitle(QStringLiteral("Real Time (hh:mm:ss)"));
+// The bottom axis's labels of the samples the rate chart keeps.
+QStringList TTorvoQoSExecuteForm::timeLabels(bool elapsed) const {
     QStringList labels;
     const auto& times = engine_->sampleTimes();
     for (size_t i = static_cast<size_t>(RptChart->firstSample()); i < times.size(); ++i)
-        labels << RealTimeText(times[i]);
-    RptChart->relabel(labels);
-    RptChart->replot();
-}
-
-void TTorvoQoSExecuteForm::rbElapsedTimeClick() {
-    if (!rbElapsedTime->isChecked())
-        return;
-    RptChart->setTimeTitle(QStringLiteral("Elapsed Time (hh:mm:ss)"));
-    QStringList labels;
-    const auto& times = engine_->sampleTimes();
-    for (size_t i = static_cast<size_t>(RptChart->firstSample()); i < times.size(); ++i)
-        labels << ElapsedTimeText(times[i] - times[0]);
-    RptChart->relabel(labels);
-    RptChart->replot();
-}
-
-void TTorvoQoSExecuteForm::VRotaryChange(int position) {
-    RptChart->setValueMaximum(RateAxisMaximum(position));
-    RptChart->replot();
-}
-
-void TTorvoQoSExecuteForm::chkFullRangeClick() {
-    if (!chkFullRange->isChecked()) {
-        RptChart->setKeyRange(0, RateChart::kWindow);
-    } else {
-        const uint32_t count = APInfo().PortStats.snapshot(engine_->rxPort()).SampleCount;
-        if (count >= 61)
-            RptChart->setKeyRange(0, count);
-    }
-    RptChart->replot();
+        labels << (elapsed ? ElapsedTimeText(times[i] - times[0]) : RealTimeText(times[i]));
+    return labels;
 }

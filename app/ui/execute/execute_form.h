@@ -26,6 +26,7 @@ namespace qx::app {
 class LatencyChart;
 class RateChart;
 class ResultGrid;
+class ResultsPanel;
 class RotarySwitch;
 class TesterApi;
 } // namespace qx::app
@@ -48,7 +49,7 @@ public:
     // True while a run has not yet written its report file, stopped or not.
     bool runInProgress() const { return engine_ && engine_->busy(); }
 
-    // Handlers of the tool bar, the tables and the chart controls.
+    // Handlers of the tool bar and the tables; the axis controls' are the results panel's.
     void tbReadCtrClick();
     void tbStopCtrClick();
     void tbClearCtrClick();
@@ -57,17 +58,13 @@ public:
     void FormShow();
     void SelectStream(int row);
     void ApplyChartColors();
-    void rbRealTimeClick();
-    void rbElapsedTimeClick();
-    void VRotaryChange(int position);
-    void chkFullRangeClick();
 
     // The save dialog (a test replaces it): the chosen file, or "" for cancel.
     using FileChooser = std::function<QString(QWidget* parent, const QString& folder)>;
     void setSaveChooser(FileChooser chooser) { chooseSaveFile_ = std::move(chooser); }
 
     qx::app::ExecuteEngine& engine() { return *engine_; }
-    int selectedStream() const { return SelectedStream; }
+    int selectedStream() const;
 
     // The window that shows a run's set-up steps (none: the steps are not shown).
     void setProgressWindow(TTorvoQoSProgressBarForm* progress);
@@ -79,7 +76,8 @@ signals:
     void openReportRequested();
 
 public:
-    // Controls, for the main window's tests and for screenshots.
+    // Controls, for the main window's tests and for screenshots (the tables, charts and axis
+    // controls are the results panel's).
     QToolButton *tbReadCtr, *tbStopCtr, *tbClearCtr, *tbOpen, *tbSave, *ToolButton3;
     QLabel *lblTxPort, *lblRxPort;
     QLineEdit *edtStartTime, *edtElapsedTime;
@@ -103,6 +101,7 @@ private:
     void PlotSample(const qx::app::Sample& s);
     void FillResultTables(const qx::app::Sample& s);
     void showTables(const qx::app::ResultTableTexts& t);
+    QStringList timeLabels(bool elapsed) const;
     void afterRun();
 
     QPointer<TTorvoQoSProgressBarForm> progress_;
@@ -110,7 +109,7 @@ private:
     std::unique_ptr<qx::app::RunClock> ownClock_;
     qx::app::RunClock* clock_ = nullptr;
     std::unique_ptr<qx::app::ExecuteEngine> engine_;
-    int SelectedStream = 1;
+    qx::app::ResultsPanel* results_ = nullptr;
     int colorToken_ = -1;
     QStatusBar* StatusBar1 = nullptr;
     QToolBar* ToolBar1 = nullptr;

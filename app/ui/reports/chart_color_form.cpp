@@ -3,6 +3,7 @@
 #include "core/reports/chart_colors.h"
 #include "core/shell/ap_info.h"
 #include "core/shell/message_box.h"
+#include "widgets/place.h"
 
 #include <QButtonGroup>
 #include <QColorDialog>
@@ -18,6 +19,62 @@
 using namespace qx::app;
 
 namespace {
+
+// Places as designed: the window, its group and the controls in the group, the buttons below.
+constexpr Place kPlaces[] = {
+    {"TTorvoQoSSetChartColorForm", 0, 0, 734, 402},
+    {"GroupBox1", 8, 4, 718, 350},
+    {"Label1", 12, 20, 694, 20},
+    // Three columns of radio button and swatch: selected curves, unselected curves, then
+    // panel, axis and grid.
+    {"rbSelStream1", 12, 48, 180, 22},
+    {"SelStream1Color", 196, 50, 40, 18},
+    {"rbSelStream2", 12, 78, 180, 22},
+    {"SelStream2Color", 196, 80, 40, 18},
+    {"rbSelStream3", 12, 108, 180, 22},
+    {"SelStream3Color", 196, 110, 40, 18},
+    {"rbSelStream4", 12, 138, 180, 22},
+    {"SelStream4Color", 196, 140, 40, 18},
+    {"rbSelStream5", 12, 168, 180, 22},
+    {"SelStream5Color", 196, 170, 40, 18},
+    {"rbSelStream6", 12, 198, 180, 22},
+    {"SelStream6Color", 196, 200, 40, 18},
+    {"rbSelStream7", 12, 228, 180, 22},
+    {"SelStream7Color", 196, 230, 40, 18},
+    {"rbSelStream8", 12, 258, 180, 22},
+    {"SelStream8Color", 196, 260, 40, 18},
+    {"rbUnSelStream1", 250, 48, 180, 22},
+    {"UnSelStream1Color", 434, 50, 40, 18},
+    {"rbUnSelStream2", 250, 78, 180, 22},
+    {"UnSelStream2Color", 434, 80, 40, 18},
+    {"rbUnSelStream3", 250, 108, 180, 22},
+    {"UnSelStream3Color", 434, 110, 40, 18},
+    {"rbUnSelStream4", 250, 138, 180, 22},
+    {"UnSelStream4Color", 434, 140, 40, 18},
+    {"rbUnSelStream5", 250, 168, 180, 22},
+    {"UnSelStream5Color", 434, 170, 40, 18},
+    {"rbUnSelStream6", 250, 198, 180, 22},
+    {"UnSelStream6Color", 434, 200, 40, 18},
+    {"rbUnSelStream7", 250, 228, 180, 22},
+    {"UnSelStream7Color", 434, 230, 40, 18},
+    {"rbUnSelStream8", 250, 258, 180, 22},
+    {"UnSelStream8Color", 434, 260, 40, 18},
+    {"rbPanel", 488, 48, 180, 22},
+    {"PanelColor", 672, 50, 40, 18},
+    {"rbAxis", 488, 78, 180, 22},
+    {"AxisColor", 672, 80, 40, 18},
+    {"rbGrid", 488, 108, 180, 22},
+    {"GridColor", 672, 110, 40, 18},
+    {"Label2", 488, 150, 144, 22},
+    {"cbSelCurveWidth", 634, 150, 60, 22},
+    {"Label3", 488, 180, 144, 22},
+    {"cbUnSelCurveWidth", 634, 180, 60, 22},
+    {"btnEdtColor", 488, 300, 100, 28},
+    // Below the group.
+    {"btnOK", 440, 364, 88, 28},
+    {"btnDefault", 536, 364, 88, 28},
+    {"btnCancel", 632, 364, 88, 28},
+};
 
 TTorvoQoSSetChartColorForm::ColorPicker& picker() {
     static TTorvoQoSSetChartColorForm::ColorPicker p = [](QWidget* parent, const QColor& initial) {
@@ -58,30 +115,24 @@ void TTorvoQoSSetChartColorForm::FormCreate() {
     QFont f = font();
     f.setPixelSize(11);
     setFont(f);
-    resize(734, 402);
     auto* box = new QGroupBox("Edit Color", this);
-    box->setGeometry(8, 4, 718, 350);
+    box->setObjectName("GroupBox1");
     auto* hint =
         new QLabel("Select item and click \"Edit Color\" button to change the color of item.", box);
-    hint->setGeometry(12, 20, 694, 20);
+    hint->setObjectName("Label1");
     hint->setAutoFillBackground(true);
     QPalette hp = hint->palette();
     hp.setColor(QPalette::Window, QColor(255, 255, 0));
     hint->setPalette(hp);
 
     Group = new QButtonGroup(this);
-    // Three columns: selected curves, unselected curves, then panel, axis and grid.
     for (int i = 0; i < kColorSwatches; ++i) {
-        const int col = i < 8 ? 0 : i < 16 ? 1 : 2;
-        const int row = i < 16 ? i % 8 : i - 16;
         auto* rb = new QRadioButton(QString::fromLatin1(SwatchCaption(i).data()), box);
         rb->setObjectName(QString(i < 8 ? "rbSelStream%1" : "rbUnSelStream%1").arg(i % 8 + 1));
-        rb->setGeometry(12 + col * 238, 48 + row * 30, 180, 22);
         Group->addButton(rb, i);
         Radios[static_cast<size_t>(i)] = rb;
         auto* sw = new Swatch(rb, box);
         sw->setObjectName(QString::fromLatin1(SwatchName(i).data()));
-        sw->setGeometry(12 + col * 238 + 184, 50 + row * 30, 40, 18);
         Frames[static_cast<size_t>(i)] = sw;
     }
     Radios[16]->setObjectName("rbPanel");
@@ -89,26 +140,26 @@ void TTorvoQoSSetChartColorForm::FormCreate() {
     Radios[18]->setObjectName("rbGrid");
     Radios[0]->setChecked(true);
 
-    auto widths = [box](const QString& text, int y) {
-        auto* l = new QLabel(text, box);
-        l->setGeometry(488, y, 144, 22);
+    auto widths = [box](const char* labelName, const QString& text, const char* name) {
+        (new QLabel(text, box))->setObjectName(labelName);
         auto* cb = new QComboBox(box);
-        cb->setGeometry(634, y, 60, 22);
+        cb->setObjectName(name);
         for (int w = kMinCurveWidth; w <= kMaxCurveWidth; ++w)
             cb->addItem(QString::number(w));
         return cb;
     };
-    cbSelCurveWidth = widths("Selected Curve Width", 150);
-    cbUnSelCurveWidth = widths("Unselected Curve Width", 180);
+    cbSelCurveWidth = widths("Label2", "Selected Curve Width", "cbSelCurveWidth");
+    cbUnSelCurveWidth = widths("Label3", "Unselected Curve Width", "cbUnSelCurveWidth");
     btnEdtColor = new QPushButton("Edit Color", box);
-    btnEdtColor->setGeometry(488, 300, 100, 28);
+    btnEdtColor->setObjectName("btnEdtColor");
 
     btnOK = new QPushButton("Apply", this);
-    btnOK->setGeometry(440, 364, 88, 28);
+    btnOK->setObjectName("btnOK");
     btnDefault = new QPushButton("Default", this);
-    btnDefault->setGeometry(536, 364, 88, 28);
+    btnDefault->setObjectName("btnDefault");
     btnCancel = new QPushButton("Cancel", this);
-    btnCancel->setGeometry(632, 364, 88, 28);
+    btnCancel->setObjectName("btnCancel");
+    placeControls(this, kPlaces);
     connect(btnEdtColor, &QPushButton::clicked, this, [this] { btnEdtColorClick(); });
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(btnDefault, &QPushButton::clicked, this, [this] { btnDefaultClick(); });

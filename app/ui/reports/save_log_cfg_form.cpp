@@ -5,6 +5,7 @@
 #include "core/shell/ap_info.h"
 #include "core/shell/gui_settings.h"
 #include "core/shell/message_box.h"
+#include "widgets/place.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -16,6 +17,17 @@
 using namespace qx::app;
 
 namespace {
+
+// Places as designed.
+constexpr Place kPlaces[] = {
+    {"TTorvoQoSLogCfgForm", 0, 0, 236, 112},
+    {"chkSaveLog", 16, 12, 90, 20},
+    {"Label1", 16, 42, 50, 20},
+    {"edtSaveInterval", 70, 40, 60, 22},
+    {"Label2", 136, 42, 30, 20},
+    {"btnOK", 40, 76, 80, 26},
+    {"btnCancel", 130, 76, 80, 26},
+};
 
 struct SettingsFile {
     std::function<void()> load;
@@ -36,23 +48,21 @@ void TTorvoQoSLogCfgForm::setSettingsFile(std::function<void()> load, std::funct
 TTorvoQoSLogCfgForm::TTorvoQoSLogCfgForm(QWidget* parent) : QWidget(parent) {
     setObjectName("TTorvoQoSLogCfgForm");
     setWindowTitle("Save Log");
-    resize(236, 112);
     chkSaveLog = new QCheckBox("Enable", this);
-    chkSaveLog->setGeometry(16, 12, 90, 20);
+    chkSaveLog->setObjectName("chkSaveLog");
     chkSaveLog->setChecked(true);
-    auto* l = new QLabel("Interval", this);
-    l->setGeometry(16, 42, 50, 20);
+    (new QLabel("Interval", this))->setObjectName("Label1");
     edtSaveInterval = new QLineEdit("1800", this);
-    edtSaveInterval->setGeometry(70, 40, 60, 22);
+    edtSaveInterval->setObjectName("edtSaveInterval");
     edtSaveInterval->setMaxLength(kSaveLogIntervalMaxLength);
     edtSaveInterval->setToolTip("60 ~ 3600 sec");
     edtSaveInterval->installEventFilter(this);
-    auto* sec = new QLabel("sec", this);
-    sec->setGeometry(136, 42, 30, 20);
+    (new QLabel("sec", this))->setObjectName("Label2");
     btnOK = new QPushButton("Apply", this);
-    btnOK->setGeometry(40, 76, 80, 26);
+    btnOK->setObjectName("btnOK");
     btnCancel = new QPushButton("Cancel", this);
-    btnCancel->setGeometry(130, 76, 80, 26);
+    btnCancel->setObjectName("btnCancel");
+    placeControls(this, kPlaces);
     connect(edtSaveInterval, &QLineEdit::editingFinished, this, [this] { edtSaveIntervalExit(); });
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });

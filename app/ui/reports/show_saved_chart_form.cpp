@@ -1,27 +1,21 @@
 #include "ui/reports/show_saved_chart_form.h"
 
-#include "core/reports/rate_scale.h"
 #include "core/shell/ap_info.h"
 #include "core/shell/message_box.h"
 #include "widgets/latency_chart.h"
 #include "widgets/place.h"
 #include "widgets/rate_chart.h"
 #include "widgets/result_grid.h"
+#include "widgets/results_panel.h"
 #include "widgets/rotary_switch.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QTableWidget>
-#include <QVBoxLayout>
 
 using namespace qx::app;
 
@@ -40,26 +34,33 @@ protected:
     }
 };
 
-// Places as designed: left, top, width, height in client pixels.
+// Places as designed: the client area's controls, the axis controls in their groups. The
+// labels take the size of their text.
 constexpr QSize kClientSize(977, 640);
-constexpr Place kLabelStart{585, 11, 52, 16};
-constexpr Place kStartTime{640, 5, 145, 21};
-constexpr Place kLabelEnd{586, 34, 52, 16};
-constexpr Place kEndTime{640, 30, 145, 21};
-constexpr Place kLabelTx{19, 35, 120, 16};
-constexpr Place kLabelRx{284, 35, 120, 16};
-constexpr Place kGridTx{16, 51, 250, 214};
-constexpr Place kGridRx{281, 51, 331, 214};
-constexpr Place kGridLatency{634, 51, 158, 214};
-constexpr Place kSavedChart{16, 265, 617, 337};
-constexpr Place kLChart{635, 265, 342, 337};
-constexpr Place kGroupScale{792, -1, 183, 149};
-constexpr Place kGroupUnit{792, 148, 183, 64};
-constexpr Place kGroupRange{792, 212, 183, 50};
-constexpr Place kTitle{616, 609, 121, 23};
-constexpr Place kSetTitle{744, 609, 75, 25};
-constexpr Place kRefresh{824, 609, 75, 25};
-constexpr Place kSaveChart{904, 609, 75, 25};
+constexpr Place kPlaces[] = {
+    {"Label1", 585, 11, 0, 0},
+    {"edtStartTime", 640, 5, 145, 21},
+    {"Label4", 586, 34, 0, 0},
+    {"edtEndTime", 640, 30, 145, 21},
+    {"Label3", 19, 35, 0, 0},
+    {"Label7", 284, 35, 0, 0},
+    {"ASGTx", 16, 51, 250, 214},
+    {"ASGRx", 281, 51, 331, 214},
+    {"ASGLatency", 634, 51, 158, 214},
+    {"SavedChart", 16, 265, 617, 337},
+    {"LChart", 635, 265, 342, 337},
+    {"GroupBox1", 792, -1, 183, 149},
+    {"VRotary", 4, 18, 175, 127},
+    {"GroupBox2", 792, 148, 183, 64},
+    {"rbRealTime", 10, 20, 80, 20},
+    {"rbElapsedTime", 10, 40, 100, 20},
+    {"GroupBox3", 792, 212, 183, 50},
+    {"chkFullRange", 10, 22, 100, 20},
+    {"edtTitle", 616, 609, 121, 23},
+    {"btnSetTitle", 744, 609, 75, 25},
+    {"btnRefreshAll", 824, 609, 75, 25},
+    {"btnSaveChart", 904, 609, 75, 25},
+};
 
 const QColor kMoneyGreen(192, 220, 192);
 constexpr double kViewerMinLatencyMs = 0.001;
@@ -75,48 +76,36 @@ QFont formFont() {
     f.setPixelSize(11);
     return f;
 }
-QFont gridFont() {
-    return formFont();
-}
 
-// A result table placed and sized as designed.
-ResultGrid* makeGrid(QWidget* parent, const Place& p, const QStringList& headers,
-                     const QString& lastRow) {
-    auto* t = new ResultGrid(headers, {"1", "2", "3", "4", "5", "6", "7", "8", lastRow}, parent);
-    place(t, p);
-    t->setFont(gridFont());
-    t->setTextElideMode(Qt::ElideNone);
-    t->setWordWrap(false);
-    for (int r = 0; r < t->rowCount(); ++r)
-        t->setRowHeight(r, (p.h - 4) / 10);
-    const int first = 58;
-    const int rest = (p.w - 4 - first) / std::max(1, static_cast<int>(headers.size()) - 1);
-    t->setColumnWidth(0, first);
-    for (int c = 1; c < headers.size(); ++c)
-        t->setColumnWidth(c, rest);
-    return t;
-}
-
-void setCell(ResultGrid* t, int row, int col, const std::string& text) {
-    t->setCell(col, row, QString::fromStdString(text));
-}
-
-QLineEdit* readOnlyEdit(QWidget* parent, const Place& p) {
+QLineEdit* readOnlyEdit(QWidget* parent, const char* name) {
     auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
     e->setReadOnly(true);
-    place(e, p);
     return e;
 }
 
-QLabel* label(QWidget* parent, const QString& text, const Place& p, bool bold = false) {
-    auto* l = new QLabel(text, parent);
-    place(l, p);
+void label(QWidget* parent, const char* name, const char* text, bool bold = false) {
+    auto* l = new QLabel(QString::fromLatin1(text), parent);
+    l->setObjectName(name);
     if (bold) {
         QFont f = l->font();
         f.setBold(true);
         l->setFont(f);
     }
     l->adjustSize(); // labels size to their text, as designed
+}
+
+QPushButton* button(QWidget* parent, const char* name, const char* text) {
+    auto* b = new QPushButton(QString::fromLatin1(text), parent);
+    b->setObjectName(name);
+    return b;
+}
+
+QStringList texts(const std::vector<std::string>& lines) {
+    QStringList l;
+    l.reserve(static_cast<qsizetype>(lines.size()));
+    for (const std::string& s : lines)
+        l.push_back(QString::fromStdString(s));
     return l;
 }
 
@@ -163,78 +152,70 @@ void TTorvoQoSShowSavedChartForm::FormCreate() {
     setMinimumSize(kClientSize);
     resize(kClientSize);
 
-    label(this, "Start Time", kLabelStart);
-    edtStartTime = readOnlyEdit(this, kStartTime);
-    label(this, "End Time", kLabelEnd);
-    edtEndTime = readOnlyEdit(this, kEndTime);
-    label(this, "Transmit Port", kLabelTx, true);
-    label(this, "Receive Port", kLabelRx, true);
-    ASGTx = makeGrid(this, kGridTx, {"Stream #", "Tx Packet Rate", "Tx Line Rate"}, "Total");
-    ASGRx = makeGrid(this, kGridRx, {"Stream #", "Rx Packet Rate ", "Rx Line Rate", "Loss Rate"},
-                     "Total");
-    ASGLatency = makeGrid(this, kGridLatency, {"Stream", "Latency (ms)"}, "Average");
-    for (ResultGrid* t : {ASGTx, ASGRx, ASGLatency}) {
-        connect(t, &ResultGrid::rowClicked, this, [this](int r) { SelectViewerStream(r); });
+    label(this, "Label1", "Start Time");
+    edtStartTime = readOnlyEdit(this, "edtStartTime");
+    label(this, "Label4", "End Time");
+    edtEndTime = readOnlyEdit(this, "edtEndTime");
+    label(this, "Label3", "Transmit Port", true);
+    label(this, "Label7", "Receive Port", true);
+
+    results_ = new ResultsPanel(this);
+    results_->setColumnWidths({58, 94, 94}, {58, 89, 89, 89}, {58, 96});
+    // The tables in the window's face with no figure cut; the arrow keys select rows too.
+    for (ResultGrid* t : {results_->ASGTx, results_->ASGRx, results_->ASGLatency}) {
+        t->setFont(formFont());
+        t->setTextElideMode(Qt::ElideNone);
+        t->setWordWrap(false);
         connect(t, &QTableWidget::currentCellChanged, this,
                 [this](int r, int, int, int) { SelectViewerStream(r); });
     }
-
-    SavedChart = new RateChart(this);
+    results_->setSources({[this](bool elapsed) {
+                              return texts(elapsed ? Data.elapsedTimeLabels : Data.realTimeLabels);
+                          },
+                          [this] { return RowTotal; }});
+    connect(results_, &ResultsPanel::streamSelected, this, [this](int s) { SelectedStream = s; });
+    connect(results_, &ResultsPanel::chartsColoured, this, [this] { decorateCharts(); });
+    SavedChart = results_->RptChart;
     SavedChart->setObjectName("SavedChart");
-    place(SavedChart, kSavedChart);
     SavedChart->yAxis->setLabel("Rx Line Rate (Mb/sec)");
     SavedChart->setPanning(true);
-    LChart = new LatencyChart(this);
-    LChart->setObjectName("LChart");
-    place(LChart, kLChart);
+    LChart = results_->LChart;
     LChart->xAxis->setRange(kViewerMinLatencyMs, LatencyChart::kMaxMs);
 
-    auto* g1 = new QGroupBox("Vertical Axis Scale of Rx Line Rate", this);
-    place(g1, kGroupScale);
-    VRotary = new RotarySwitch(g1);
-    VRotary->setGeometry(4, 18, kGroupScale.w - 8, kGroupScale.h - 22);
-    connect(VRotary, &RotarySwitch::positionChanged, this, [this] { VRotaryChange(); });
-
-    auto* g2 = new QGroupBox("Horizontal Axis Unit of Rx Line Rate", this);
-    place(g2, kGroupUnit);
-    rbRealTime = new QRadioButton("Real Time", g2);
-    rbRealTime->setGeometry(10, 20, 80, 20);
-    rbElapsedTime = new QRadioButton("Elapsed Time", g2);
-    rbElapsedTime->setGeometry(10, 40, 100, 20);
-    connect(rbRealTime, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            rbRealTimeClick();
-    });
-    connect(rbElapsedTime, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            rbElapsedTimeClick();
-    });
-
-    auto* g3 = new QGroupBox("Horizontal Axis Range", this);
-    place(g3, kGroupRange);
-    chkFullRange = new QCheckBox("Full Range", g3);
-    chkFullRange->setGeometry(10, 22, 100, 20);
-    connect(chkFullRange, &QCheckBox::toggled, this, [this] { chkFullRangeClick(); });
-
     edtTitle = new QLineEdit(this);
-    place(edtTitle, kTitle);
-    btnSetTitle = new QPushButton("Set Title", this);
-    place(btnSetTitle, kSetTitle);
-    btnRefreshAll = new QPushButton("Refresh", this);
-    place(btnRefreshAll, kRefresh);
-    btnSaveChart = new QPushButton("Save Chart", this);
-    place(btnSaveChart, kSaveChart);
+    edtTitle->setObjectName("edtTitle");
+    btnSetTitle = button(this, "btnSetTitle", "Set Title");
+    btnRefreshAll = button(this, "btnRefreshAll", "Refresh");
+    btnSaveChart = button(this, "btnSaveChart", "Save Chart");
     connect(btnSetTitle, &QPushButton::clicked, this, [this] { btnSetTitleClick(); });
     connect(btnRefreshAll, &QPushButton::clicked, this, [this] { btnRefreshAllClick(); });
     connect(btnSaveChart, &QPushButton::clicked, this, [this] { btnSaveChartClick(); });
     connect(edtTitle, &QLineEdit::returnPressed, this, [this] { btnSetTitleClick(); });
+    placeControls(this, kPlaces);
+    results_->fitToPlaces();
 
-    rbRealTime->setChecked(true);
+    results_->rbRealTime->setChecked(true);
     LChart->clearLatencies();
 }
 
 ResultGrid* TTorvoQoSShowSavedChartForm::table(int which) const {
-    return which == 0 ? ASGTx : which == 1 ? ASGRx : ASGLatency;
+    return which == 0 ? results_->ASGTx : which == 1 ? results_->ASGRx : results_->ASGLatency;
+}
+
+RotarySwitch* TTorvoQoSShowSavedChartForm::rotary() const {
+    return results_->VRotary;
+}
+
+QCheckBox* TTorvoQoSShowSavedChartForm::fullRange() const {
+    return results_->chkFullRange;
+}
+
+QRadioButton* TTorvoQoSShowSavedChartForm::realTime() const {
+    return results_->rbRealTime;
+}
+
+QRadioButton* TTorvoQoSShowSavedChartForm::elapsedTime() const {
+    return results_->rbElapsedTime;
 }
 
 ReportReadResult TTorvoQoSShowSavedChartForm::ReadReportFile(const QString& path) {
@@ -243,8 +224,8 @@ ReportReadResult TTorvoQoSShowSavedChartForm::ReadReportFile(const QString& path
 
 void TTorvoQoSShowSavedChartForm::btnRefreshAllClick() {
     RebuildViewer();
-    VRotary->setPosition(0);
-    VRotaryChange();
+    results_->VRotary->setPosition(0);
+    results_->VRotaryChange();
     SelectViewerStream(1);
 }
 
@@ -282,79 +263,30 @@ void TTorvoQoSShowSavedChartForm::showViewerData() {
 
 void TTorvoQoSShowSavedChartForm::FillViewerTables() {
     const ViewerTables& t = Data.tables;
-    for (int r = 1; r <= 9; ++r) {
-        const size_t i = static_cast<size_t>(r - 1);
-        setCell(ASGTx, r, 1, t.tx[i][0]);
-        setCell(ASGTx, r, 2, t.tx[i][1]);
-        setCell(ASGRx, r, 1, t.rx[i][0]);
-        setCell(ASGRx, r, 2, t.rx[i][1]);
-        setCell(ASGRx, r, 3, t.rx[i][2]);
-        setCell(ASGLatency, r, 1, t.latency[i]);
-    }
+    auto q = [](const std::string& s) { return QString::fromStdString(s); };
+    for (size_t i = 0; i < t.latency.size(); ++i)
+        results_->setRow(static_cast<int>(i) + 1, {q(t.tx[i][0]), q(t.tx[i][1])},
+                         {q(t.rx[i][0]), q(t.rx[i][1]), q(t.rx[i][2])}, q(t.latency[i]));
 }
 
 void TTorvoQoSShowSavedChartForm::SelectViewerStream(int row) {
-    if (row <= 0 || row > 9)
-        return;
-    for (ResultGrid* t : {ASGTx, ASGRx, ASGLatency})
-        t->highlightRow(row);
-    if (row == 9)
-        return;
-    SelectedStream = row;
-    colourCharts();
+    results_->SelectStream(row);
 }
 
 void TTorvoQoSShowSavedChartForm::ApplyViewerColors() {
-    colourCharts();
-    SelectViewerStream(SelectedStream);
+    results_->ApplyChartColors();
 }
 
-void TTorvoQoSShowSavedChartForm::colourCharts() {
+// The viewer's own touches on the coloured charts: the line chart keeps its designed black
+// background and a legend divided by white lines; the title box takes the panel colour.
+void TTorvoQoSShowSavedChartForm::decorateCharts() {
     const ChartColors& c = chartColors();
-    SavedChart->applyColors(c, SelectedStream);
-    // The line chart keeps its designed black background; its legend is divided by white.
     SavedChart->setBackground(Qt::black);
     SavedChart->legend->setBorderPen(QPen(Qt::white));
     if (ChartTitle) {
         ChartTitle->setTextColor(QColor::fromRgb(ColorRefToRgb(c.AxisColor)));
         static_cast<TitleBox*>(ChartTitle)->box = QColor::fromRgb(ColorRefToRgb(c.PanelColor));
     }
-    LChart->applyColors(c);
-    SavedChart->replot();
-    LChart->replot();
-}
-
-void TTorvoQoSShowSavedChartForm::VRotaryChange() {
-    SavedChart->setValueMaximum(RateAxisMaximum(VRotary->position()));
-    SavedChart->replot();
-}
-
-void TTorvoQoSShowSavedChartForm::relabel(const std::vector<std::string>& labels) {
-    QStringList l;
-    l.reserve(static_cast<qsizetype>(labels.size()));
-    for (const std::string& s : labels)
-        l.push_back(QString::fromStdString(s));
-    SavedChart->relabel(l);
-}
-
-void TTorvoQoSShowSavedChartForm::rbRealTimeClick() {
-    SavedChart->setTimeTitle("Real Time (hh:mm:ss)");
-    relabel(Data.realTimeLabels);
-    SavedChart->replot();
-}
-
-void TTorvoQoSShowSavedChartForm::rbElapsedTimeClick() {
-    SavedChart->setTimeTitle("Elapsed Time (hh:mm:ss)");
-    relabel(Data.elapsedTimeLabels);
-    SavedChart->replot();
-}
-
-void TTorvoQoSShowSavedChartForm::chkFullRangeClick() {
-    if (!chkFullRange->isChecked())
-        SavedChart->setKeyRange(0, 60);
-    else if (const std::optional<int> max = FullRangeMaximum(RowTotal))
-        SavedChart->setKeyRange(0, *max);
-    SavedChart->replot();
 }
 
 void TTorvoQoSShowSavedChartForm::btnSetTitleClick() {
@@ -366,7 +298,7 @@ void TTorvoQoSShowSavedChartForm::btnSetTitleClick() {
         SavedChart->plotLayout()->addElement(0, 0, ChartTitle);
     }
     ChartTitle->setText(edtTitle->text());
-    colourCharts();
+    results_->colourCharts();
 }
 
 void TTorvoQoSShowSavedChartForm::btnSaveChartClick() {

@@ -16,12 +16,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTableWidget;
 
 namespace qx::app {
 class LatencyChart;
 class RateChart;
 class ResultGrid;
+class ResultsPanel;
 class RotarySwitch;
 } // namespace qx::app
 
@@ -41,10 +41,6 @@ public:
     void FillViewerTables();
     void SelectViewerStream(int row);
     void ApplyViewerColors();
-    void VRotaryChange();
-    void rbRealTimeClick();
-    void rbElapsedTimeClick();
-    void chkFullRangeClick();
     void btnSetTitleClick();
     void btnSaveChartClick();
     // The picture of the line chart: ".jpg"/".jpeg" as JPEG with quality 100, ".png" as PNG,
@@ -53,16 +49,16 @@ public:
 
     int ReportSlot = -1;
     int RowTotal = 0;
-    int SelectedStream = 1;
+    int SelectedStream = 1; // the results panel's selection, kept for the tests
 
     // For tests and the screenshot script.
     qx::app::RateChart* savedChart() const { return SavedChart; }
     qx::app::LatencyChart* latencyChart() const { return LChart; }
     qx::app::ResultGrid* table(int which) const; // 0 ASGTx, 1 ASGRx, 2 ASGLatency
-    qx::app::RotarySwitch* rotary() const { return VRotary; }
-    QCheckBox* fullRange() const { return chkFullRange; }
-    QRadioButton* realTime() const { return rbRealTime; }
-    QRadioButton* elapsedTime() const { return rbElapsedTime; }
+    qx::app::RotarySwitch* rotary() const;
+    QCheckBox* fullRange() const;
+    QRadioButton* realTime() const;
+    QRadioButton* elapsedTime() const;
     QLineEdit* title() const { return edtTitle; }
     QLineEdit* startTime() const { return edtStartTime; }
     QLineEdit* endTime() const { return edtEndTime; }
@@ -75,24 +71,17 @@ public:
 
 private:
     void FormCreate();
-    void relabel(const std::vector<std::string>& labels);
     void showViewerData();
-    void colourCharts();
+    void decorateCharts();
 
     qx::app::ReportLog Log;
     qx::app::ViewerData Data;
     qx::app::RateChart* SavedChart = nullptr;
     qx::app::LatencyChart* LChart = nullptr;
     QCPTextElement* ChartTitle = nullptr;
-    qx::app::ResultGrid* ASGTx = nullptr;
-    qx::app::ResultGrid* ASGRx = nullptr;
-    qx::app::ResultGrid* ASGLatency = nullptr;
+    qx::app::ResultsPanel* results_ = nullptr;
     QLineEdit* edtStartTime = nullptr;
     QLineEdit* edtEndTime = nullptr;
-    qx::app::RotarySwitch* VRotary = nullptr;
-    QRadioButton* rbRealTime = nullptr;
-    QRadioButton* rbElapsedTime = nullptr;
-    QCheckBox* chkFullRange = nullptr;
     QLineEdit* edtTitle = nullptr;
     QPushButton* btnSetTitle = nullptr;
     QPushButton* btnRefreshAll = nullptr;

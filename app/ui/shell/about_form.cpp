@@ -8,31 +8,39 @@
 #include <QStyle>
 
 #include "core/shell/ap_info.h"
+#include "widgets/place.h"
+
+namespace {
+
+// Places as designed; the labels are only moved.
+constexpr qx::app::Place kPlaces[] = {
+    {"Image1", 16, 8, 32, 32},   {"Label1", 56, 24, 0, 0},    {"Memo1", 16, 48, 201, 129},
+    {"lblDebug", 16, 184, 0, 0}, {"btnOk", 144, 184, 75, 25},
+};
+
+} // namespace
 
 TTorvoQoSAboutForm::TTorvoQoSAboutForm(QWidget* parent) : QWidget(parent) {
     setObjectName("TTorvoQoSAboutForm");
     setAttribute(Qt::WA_DeleteOnClose);
     auto* image = new QLabel(this);
-    image->setGeometry(16, 8, 32, 32);
+    image->setObjectName("Image1");
     image->setPixmap(QApplication::windowIcon().isNull()
                          ? style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32)
                          : QApplication::windowIcon().pixmap(32, 32));
     Label1 = new QLabel(this);
     Label1->setObjectName("Label1");
-    Label1->move(56, 24);
     Label1->setMinimumWidth(160);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName("Memo1");
     Memo1->setReadOnly(true);
-    Memo1->setGeometry(16, 48, 201, 129);
     lblDebug = new QLabel(this);
     lblDebug->setObjectName("lblDebug");
-    lblDebug->move(16, 184);
     lblDebug->setMinimumWidth(120);
     lblDebug->hide();
     btnOk = new QPushButton("OK", this);
     btnOk->setObjectName("btnOk");
-    btnOk->setGeometry(144, 184, 75, 25);
+    qx::app::placeControls(this, kPlaces);
     connect(btnOk, &QPushButton::clicked, this, &TTorvoQoSAboutForm::btnOkClick);
     // Key preview: the window sees "v" before the focused control does.
     for (QWidget* w : {static_cast<QWidget*>(Memo1), static_cast<QWidget*>(btnOk)})

@@ -7,6 +7,18 @@
 
 #include "core/shell/ap_info.h"
 #include "widgets/mdi_child.h"
+#include "widgets/place.h"
+
+namespace {
+
+// Places as designed.
+constexpr qx::app::Place kPlaces[] = {
+    {"Memo1", 16, 16, 505, 489},
+    {"btnDebug", 368, 520, 75, 25},
+    {"btnClear", 448, 520, 75, 25},
+};
+
+} // namespace
 
 TTorvsQoSDebugForm::TTorvsQoSDebugForm(QMdiArea* area, QWidget* parent) : QWidget(parent) {
     setObjectName("TTorvsQoSDebugForm");
@@ -18,13 +30,11 @@ TTorvsQoSDebugForm::TTorvsQoSDebugForm(QMdiArea* area, QWidget* parent) : QWidge
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setMaximumBlockCount(kMaxLines);
-    Memo1->setGeometry(16, 16, 505, 489);
     btnDebug = new QPushButton("Stop", this);
     btnDebug->setObjectName("btnDebug");
-    btnDebug->setGeometry(368, 520, 75, 25);
     btnClear = new QPushButton("Clear", this);
     btnClear->setObjectName("btnClear");
-    btnClear->setGeometry(448, 520, 75, 25);
+    qx::app::placeControls(this, kPlaces);
     connect(btnDebug, &QPushButton::clicked, this, &TTorvsQoSDebugForm::btnDebugClick);
     connect(btnClear, &QPushButton::clicked, this, &TTorvsQoSDebugForm::btnClearClick);
     qx::app::APInfo().DecoderInputs.setDebugLogOn(true);

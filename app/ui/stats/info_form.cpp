@@ -9,10 +9,13 @@
 #include <QPainter>
 #include <QStatusBar>
 
+#include <array>
+
 #include "api/media/media_look.h"
 #include "core/shell/ap_info.h"
 #include "core/shell/child_places.h"
 #include "widgets/mdi_child.h"
+#include "widgets/place.h"
 
 // A filled circle in the colour of a media state.
 class MediaCircle : public QWidget {
@@ -40,6 +43,14 @@ private:
 };
 
 namespace {
+
+// Places as designed; the port items in their panels, the labels the size of their text.
+constexpr qx::app::Place kPlaces[] = {
+    {"Image1", 0, 0, 320, 73},       {"Panel1", 3, 77, 157, 51},   {"Label2", 15, 8, 0, 0},
+    {"spPAMedia", 13, 26, 0, 0},     {"lblPAMedia", 38, 27, 0, 0}, {"Panel3", 164, 75, 157, 53},
+    {"Label3", 15, 8, 0, 0},         {"spPBMedia", 13, 26, 0, 0},  {"lblPBMedia", 38, 27, 0, 0},
+    {"StatusBar1", 0, 141, 337, 17},
+};
 
 constexpr QColor kOrange(255, 128, 0);
 constexpr QColor kLime(0, 255, 0);
@@ -71,27 +82,27 @@ protected:
     }
 };
 
-QFrame* portPanel(QWidget* parent, const QRect& geometry, const char* title, QLabel*& label,
-                  MediaCircle*& circle, QColor initial) {
+// A port's panel; names of the panel, its caption, circle and media label.
+void portPanel(QWidget* parent, const std::array<const char*, 4>& names, const char* title,
+               QLabel*& label, MediaCircle*& circle, QColor initial) {
     auto* panel = new QFrame(parent);
+    panel->setObjectName(names[0]);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setAutoFillBackground(true);
     QPalette pal = panel->palette();
     pal.setColor(QPalette::Window, kSkyBlue);
     panel->setPalette(pal);
-    panel->setGeometry(geometry);
     auto* caption = new QLabel(title, panel);
-    caption->move(15, 8);
+    caption->setObjectName(names[1]);
     QFont bold = caption->font();
     bold.setBold(true);
     caption->setFont(bold);
     circle = new MediaCircle(initial, panel);
-    circle->move(13, 26);
+    circle->setObjectName(names[2]);
     label = new QLabel("100 Full", panel);
+    label->setObjectName(names[3]);
     label->setFont(bold);
-    label->move(38, 27);
     label->setMinimumWidth(110);
-    return panel;
 }
 
 } // namespace
@@ -102,16 +113,15 @@ TTorvoQoSInfoForm::TTorvoQoSInfoForm(QMdiArea* area, QWidget* parent) : QWidget(
     f.setPixelSize(11);
     setFont(f);
     auto* picture = new ProductPicture(this);
-    picture->setGeometry(0, 0, 320, 73);
-    portPanel(this, {3, 77, 157, 51}, "Port A Media Type", lblPAMedia, spPAMedia, kOrange)
-        ->setObjectName("Panel1");
-    portPanel(this, {164, 75, 157, 53}, "Port B Media Type", lblPBMedia, spPBMedia, kLime)
-        ->setObjectName("Panel3");
-    lblPAMedia->setObjectName("lblPAMedia");
-    lblPBMedia->setObjectName("lblPBMedia");
+    picture->setObjectName("Image1");
+    portPanel(this, {"Panel1", "Label2", "spPAMedia", "lblPAMedia"}, "Port A Media Type",
+              lblPAMedia, spPAMedia, kOrange);
+    portPanel(this, {"Panel3", "Label3", "spPBMedia", "lblPBMedia"}, "Port B Media Type",
+              lblPBMedia, spPBMedia, kLime);
     auto* status = new QStatusBar(this);
+    status->setObjectName("StatusBar1");
     status->setSizeGripEnabled(false);
-    status->setGeometry(0, 141, 337, 17);
+    qx::app::placeControls(this, kPlaces);
 
     const auto& place = qx::app::kPlaceInfo;
     setWindowTitle(place.caption);
