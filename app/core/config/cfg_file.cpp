@@ -9,16 +9,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <memory>
-#include <vector>
 
 namespace qx::app {
 
 namespace {
-
-constexpr std::string_view kEndLine = "##end##";
-constexpr size_t kReadBlock = 64 * 1024;
 
 enum class Field {
     EnableStream,
@@ -101,144 +95,91 @@ std::optional<std::array<uint8_t, kMacLength>> parseMac(std::string_view value) 
     return mac;
 }
 
-std::string fileError(const char* what, const std::filesystem::path& fileName, int err) {
-    return std::string(what) + " \"" + fileName.string() + "\". " + std::strerror(err);
-}
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-} // namespace
-
-bool CfgReader::feed(std::string_view bytes) {
-    lines_.feed(bytes, [this](std::string_view line, bool cut) {
-        applyLine(line, cut);
-        return !done_;
-    });
-    return !done_;
-}
-
-void CfgReader::finish() {
-    if (!done_)
-        lines_.finish([this](std::string_view line, bool cut) {
-            applyLine(line, cut);
-            return !done_;
-        });
-    done_ = true;
-}
-
-void CfgReader::applyLine(std::string_view line, bool truncated) {
-    if (!truncated && line == kEndLine) {
-        done_ = true;
-        return;
-    }
-    // Split at the first "=", trimming nothing; a line without "=" has an empty key.
-    const size_t eq = line.find('=');
-    if (eq == std::string_view::npos)
-        return;
-    const std::optional<Key> key = findKey(line.substr(0, eq));
+// Applies one "Key=Value" line to cfg; unknown keys are skipped.
+std::optional<ErrorMessage> applyPair(TestConfig& cfg, std::string_view keyText,
+                                      std::string_view value, bool truncated) {
+    const std::optional<Key> key = findKey(keyText);
     if (!key)
-        return;
-    const std::string_view value = line.substr(eq + 1);
+        return std::nullopt;
 
     if (key->field == Field::DA || key->field == Field::SA) {
         const auto mac = parseMac(value);
-        if (!mac) {
-            error_ = IntConversionError(value);
-            done_ = true;
-            return;
-        }
-        (key->field == Field::DA ? cfg_.DA : cfg_.SA) = *mac;
-        return;
+        if (!mac)
+            return IntConversionError(value);
+        (key->field == Field::DA ? cfg.DA : cfg.SA) = *mac;
+        return std::nullopt;
     }
 
-    // A cut line's value is longer than any integer needs; the message quotes only its start.
-    const std::optional<int32_t> v = truncated ? std::nullopt : StrToInt(value);
-    if (!v) {
-        error_ = IntConversionError(value);
-        done_ = true;
-        return;
-    }
+    const std::optional<int32_t> v = KeyValueInt(value, truncated);
+    if (!v)
+        return IntConversionError(value);
     const int i = key->index;
     switch (key->field) {
     case Field::EnableStream:
-        cfg_.EnableStream[i] = static_cast<uint16_t>(*v); // keeps the low 16 bits
+        cfg.EnableStream[i] = static_cast<uint16_t>(*v); // keeps the low 16 bits
         break;
     case Field::EnableVLAN:
-        cfg_.EnableVLAN[i] = static_cast<uint16_t>(*v);
+        cfg.EnableVLAN[i] = static_cast<uint16_t>(*v);
         break;
     case Field::VID:
-        cfg_.VID[i] = *v;
+        cfg.VID[i] = *v;
         break;
     case Field::CoS:
-        cfg_.CoS[i] = *v;
+        cfg.CoS[i] = *v;
         break;
     case Field::PktLen:
-        cfg_.PktLen[i] = *v;
+        cfg.PktLen[i] = *v;
         break;
     case Field::TxFrameGap:
-        cfg_.TxFrameGap[i] = *v;
+        cfg.TxFrameGap[i] = *v;
         break;
     case Field::TestDirection:
-        cfg_.TestDirection = *v;
+        cfg.TestDirection = *v;
         break;
     case Field::TxMeditType:
-        cfg_.TxMeditType = *v;
+        cfg.TxMeditType = *v;
         break;
     case Field::RxMeditType:
-        cfg_.RxMeditType = *v;
+        cfg.RxMeditType = *v;
         break;
     case Field::RxUtil:
-        cfg_.RxUtil = *v;
+        cfg.RxUtil = *v;
         break;
     case Field::TestTime:
-        cfg_.TestTime = static_cast<uint32_t>(*v);
+        cfg.TestTime = static_cast<uint32_t>(*v);
         break;
     case Field::NumOfStream:
-        cfg_.NumOfStream = static_cast<uint32_t>(*v);
+        cfg.NumOfStream = static_cast<uint32_t>(*v);
         break;
     case Field::DA:
     case Field::SA:
         break;
     }
+    return std::nullopt;
 }
 
+} // namespace
+
+namespace {
+KeyValueHandler cfgHandler(TestConfig& cfg) {
+    return [&cfg](std::string_view key, std::string_view value, bool truncated) {
+        return applyPair(cfg, key, value, truncated);
+    };
+}
+} // namespace
+
+CfgReader::CfgReader(TestConfig& cfg) : KeyValueReader(cfgHandler(cfg)) {}
+
 CfgReadResult ReadCfgText(std::string_view text, TestConfig& cfg) {
-    CfgReader reader(cfg);
-    reader.feed(text);
-    reader.finish();
-    return {1, reader.error()};
+    return {1, ReadKeyValueText(text, cfgHandler(cfg))};
 }
 
 CfgReadResult ReadCfgFile(const std::filesystem::path& fileName, TestConfig& cfg) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
-    if (!file) {
-        const int err = errno;
-        if (err == ENOENT || err == ENOTDIR)
-            return {}; // a missing file is normal and not reported
-        return {0, ErrorMessage{"Error", fileError("Cannot open file", fileName, err)}};
-    }
-    // Devices and pipes may never end (/dev/zero); a configuration is always a plain file.
-    struct stat st {};
-    if (fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode))
-        return {0, ErrorMessage{"Error", "Cannot open file \"" + fileName.string() +
-                                             "\". It is not a regular file."}};
-
-    CfgReader reader(cfg);
-    std::vector<char> block(kReadBlock);
-    while (!reader.done()) {
-        const size_t n = std::fread(block.data(), 1, block.size(), file.get());
-        if (n > 0)
-            reader.feed(std::string_view(block.data(), n));
-        if (n < block.size()) {
-            if (std::ferror(file.get()) && !reader.done())
-                return {1, ErrorMessage{"Error", fileError("Cannot read file", fileName, errno)}};
-            break;
-        }
-    }
-    reader.finish();
-    return {1, reader.error()};
+    KeyValueFileResult r = ReadKeyValueFile(fileName, cfgHandler(cfg));
+    // Only a file that was opened counts as read; a missing one is normal and not reported.
+    const bool opened =
+        r.state == KeyValueFileState::Read || r.state == KeyValueFileState::Unreadable;
+    return {opened ? 1 : 0, std::move(r.error)};
 }
 
 std::string FormatCfgText(const TestConfig& cfg) {
@@ -275,7 +216,7 @@ std::string FormatCfgText(const TestConfig& cfg) {
     // Unsigned fields go out as signed 32-bit decimals, as the reader takes them back.
     line("TestTime", num(static_cast<int32_t>(cfg.TestTime)));
     line("NumOfStream", num(static_cast<int32_t>(cfg.NumOfStream)));
-    out.append(kEndLine).append("\r\n");
+    out.append(kKeyValueEndLine).append("\r\n");
     return out;
 }
 

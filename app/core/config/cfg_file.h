@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/config/error_message.h"
-#include "core/config/line_splitter.h"
+#include "core/config/key_value_file.h"
 #include "core/config/test_config.h"
 
 #include <cstddef>
@@ -12,11 +12,6 @@
 #include <string_view>
 
 namespace qx::app {
-
-// Longest line the reader keeps. A valid line is under 30 characters; longer lines are read
-// to their end but only this much is kept, so no line can make the reader hold a big buffer.
-// A known integer key on a longer line is a conversion error.
-inline constexpr size_t kCfgMaxLineLength = 4096;
 
 struct CfgReadResult {
     // 1: the file existed and was read (up to its end line, its end, or the error below);
@@ -44,26 +39,12 @@ int WriteCfgFile(const std::filesystem::path& fileName, const TestConfig& cfg);
 std::string FormatCfgText(const TestConfig& cfg);
 
 // The reader fed in pieces of any size. Line breaks are CR, LF or CR LF, also when split
-// across pieces.
-class CfgReader {
+// across pieces. A known key on a line longer than kKeyValueMaxLine is a conversion error. feed()
+// returns false once reading is over (end line or error); more input is then ignored. finish(): end
+// of input, the last line counts even without a line break.
+class CfgReader : public KeyValueReader {
 public:
-    explicit CfgReader(TestConfig& cfg) : cfg_(cfg) {}
-
-    // Returns false once reading is over (end line or error); more input is then ignored.
-    bool feed(std::string_view bytes);
-    // End of input: the last line counts even without a line break.
-    void finish();
-
-    bool done() const { return done_; }
-    const std::optional<ErrorMessage>& error() const { return error_; }
-
-private:
-    void applyLine(std::string_view line, bool truncated);
-
-    TestConfig& cfg_;
-    LineSplitter lines_{kCfgMaxLineLength};
-    bool done_ = false;
-    std::optional<ErrorMessage> error_;
+    explicit CfgReader(TestConfig& cfg);
 };
 
 } // namespace qx::app

@@ -9,13 +9,28 @@ namespace qx::app {
 
 namespace {
 
-const char* const kGroups[] = {
-    "Stream %1 TxPacketRate (packet/sec)",  "Stream %1 TxLineRate (Mb/sec)",
-    "Stream %1 RxPacketRate  (packet/sec)", "Stream %1 RxLineRate (Mb/sec)",
-    "Stream %1 LossRate (Mb/sec)",          "Stream %1 Latency (ms)"};
-
 QString Fixed(float v, int d) {
     return QString::number(static_cast<double>(v), 'f', d);
+}
+
+// Stream i's cell of group g; na where the value is not measured.
+QString Cell(const Sample& s, ReportGroup g, int i, const QString& na) {
+    const int d = ReportGroupOf(g).decimals;
+    switch (g) {
+    case ReportGroup::TxPacketRate:
+        return QString::number(s.TxPacketRate[i]);
+    case ReportGroup::TxLineRate:
+        return Fixed(s.TxLineRate[i], d);
+    case ReportGroup::RxPacketRate:
+        return QString::number(s.RxPacketRate[i]);
+    case ReportGroup::RxLineRate:
+        return Fixed(s.RxLineRate[i], d);
+    case ReportGroup::LossRate:
+        return Fixed(s.LossRate[i], d);
+    case ReportGroup::Latency:
+        return s.LatencyValid[i] ? Fixed(s.Latency[i], d) : na;
+    }
+    return na;
 }
 
 } // namespace
@@ -32,11 +47,10 @@ QString ReportTitleLine(const QDate& date, const ReportIdentity& id) {
 }
 
 QString ReportColumnLine() {
-    QStringList names{QStringLiteral("Date"), QStringLiteral("Real Time"),
-                      QStringLiteral("Elapsed Time")};
-    for (const char* group : kGroups)
-        for (int n = 1; n <= kStreamCount; ++n)
-            names << QString::fromLatin1(group).arg(n);
+    QStringList names;
+    names.reserve(kReportColumns);
+    for (int c = 0; c < kReportColumns; ++c)
+        names << QString::fromStdString(ReportColumnName(c));
     return names.join(QStringLiteral(", "));
 }
 
@@ -47,19 +61,13 @@ void WriteReportHeader(QStringList& lines, const QDate& date, const ReportIdenti
 
 QString ReportRow(const Sample& s, const TestConfig& cfg, const QDate& date) {
     QStringList f;
-    f.reserve(kReportRowFields);
+    f.reserve(kReportColumns);
     f << ReportDateText(date) << s.RealTimeText << s.ElapsedTimeText;
-    const QString na = QStringLiteral("N/A");
-    auto group = [&](auto value) {
+    const QString na = QString::fromLatin1(kReportNotAvailable.data(),
+                                           static_cast<qsizetype>(kReportNotAvailable.size()));
+    for (const ReportGroupFormat& g : kReportGroups)
         for (int i = 0; i < kStreamCount; ++i)
-            f << (cfg.EnableStream[i] ? value(i) : na);
-    };
-    group([&](int i) { return QString::number(s.TxPacketRate[i]); });
-    group([&](int i) { return Fixed(s.TxLineRate[i], 2); });
-    group([&](int i) { return QString::number(s.RxPacketRate[i]); });
-    group([&](int i) { return Fixed(s.RxLineRate[i], 2); });
-    group([&](int i) { return Fixed(s.LossRate[i], 2); });
-    group([&](int i) { return s.LatencyValid[i] ? Fixed(s.Latency[i], 3) : na; });
+            f << (cfg.EnableStream[i] ? Cell(s, g.group, i, na) : na);
     return f.join(QLatin1Char(','));
 }
 

@@ -1,7 +1,9 @@
-// The CSV test report: two header lines and one 51-field row per sample. Numbers in it always
-// use "." and no grouping, so a report reads back under any locale.
+// The CSV test report: two header lines and one row per sample, its columns as
+// core/config/report_columns.h lists them. Numbers in it always use "." and no grouping, so a
+// report reads back under any locale.
 #pragma once
 
+#include "core/config/report_columns.h"
 #include "core/config/test_config.h"
 #include "core/execute/sample.h"
 
@@ -14,8 +16,6 @@
 #include <optional>
 
 namespace qx::app {
-
-inline constexpr int kReportRowFields = 51;
 
 // What line 1 names besides the date.
 struct ReportIdentity {

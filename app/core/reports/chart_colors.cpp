@@ -1,9 +1,7 @@
 #include "core/reports/chart_colors.h"
 
-#include "core/config/line_splitter.h"
+#include "core/config/key_value_file.h"
 #include "core/config/str_to_int.h"
-
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <map>
@@ -13,12 +11,6 @@
 namespace qx::app {
 
 namespace {
-
-constexpr std::string_view kEndLine = "##end##";
-constexpr size_t kReadBlock = 64 * 1024;
-// A valid line is under 30 characters. Longer lines are read to their end but only this much
-// is kept; a known key on such a line is a conversion error.
-constexpr size_t kMaxLineLength = 4096;
 
 int32_t* findWidth(std::string_view key, ChartColors& c) {
     if (key == "SelCurveWidth")
@@ -52,62 +44,25 @@ uint32_t* findColor(std::string_view key, ChartColors& c) {
     return nullptr;
 }
 
-// Feeds bytes in pieces of any size; lines end with CR, LF or CR LF, also split across pieces.
-class ColorReader {
-public:
-    explicit ColorReader(ChartColors& colors) : colors_(colors) {}
-
-    bool feed(std::string_view bytes) {
-        lines_.feed(bytes, [this](std::string_view line, bool cut) {
-            apply(line, cut);
-            return !done_;
-        });
-        return !done_;
-    }
-
-    void finish() {
-        if (!done_)
-            lines_.finish([this](std::string_view line, bool cut) {
-                apply(line, cut);
-                return !done_;
-            });
-        done_ = true;
-    }
-
-    const std::optional<ErrorMessage>& error() const { return error_; }
-
-private:
-    void apply(std::string_view line, bool truncated) {
-        if (!truncated && line == kEndLine) {
-            done_ = true;
-            return;
-        }
-        const size_t eq = line.find('=');
-        if (eq == std::string_view::npos)
-            return;
-        const std::string_view key = line.substr(0, eq);
-        uint32_t* color = findColor(key, colors_);
-        int32_t* width = color ? nullptr : findWidth(key, colors_);
+// Applies one "Key=Value" line; unknown keys are skipped. A known key on a cut line is a
+// conversion error.
+KeyValueHandler colorHandler(ChartColors& colors) {
+    return [&colors](std::string_view key, std::string_view value,
+                     bool truncated) -> std::optional<ErrorMessage> {
+        uint32_t* color = findColor(key, colors);
+        int32_t* width = color ? nullptr : findWidth(key, colors);
         if (!color && !width)
-            return;
-        const std::string_view value = line.substr(eq + 1);
-        const std::optional<int32_t> v = truncated ? std::nullopt : StrToInt(value);
-        if (!v) {
-            error_ = IntConversionError(value);
-            done_ = true;
-            return;
-        }
+            return std::nullopt;
+        const std::optional<int32_t> v = KeyValueInt(value, truncated);
+        if (!v)
+            return IntConversionError(value);
         if (color)
             *color = static_cast<uint32_t>(*v);
         else
             *width = *v;
-    }
-
-    ChartColors& colors_;
-    LineSplitter lines_{kMaxLineLength};
-    bool done_ = false;
-    std::optional<ErrorMessage> error_;
-};
+        return std::nullopt;
+    };
+}
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -171,28 +126,24 @@ std::filesystem::path ColorFilePath(const std::filesystem::path& startDir) {
 }
 
 ColorReadResult ReadColorText(std::string_view text, ChartColors& colors) {
-    ColorReader reader(colors);
-    reader.feed(text);
-    reader.finish();
-    return {1, reader.error()};
+    return {1, ReadKeyValueText(text, colorHandler(colors))};
 }
 
 ColorReadResult ReadColorFile(const std::filesystem::path& fileName, ChartColors& colors) {
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return {};
-    File f(std::fopen(fileName.c_str(), "rb"));
-    if (!f)
-        return {};
-    ColorReader reader(colors);
-    std::unique_ptr<char[]> block(new char[kReadBlock]);
-    for (;;) {
-        const size_t n = std::fread(block.get(), 1, kReadBlock, f.get());
-        if (n == 0 || !reader.feed(std::string_view(block.get(), n)))
-            break;
+    const KeyValueFileResult r = ReadKeyValueFile(fileName, colorHandler(colors));
+    // A colour file that cannot be opened or read is passed over in silence: the charts keep
+    // their colours.
+    switch (r.state) {
+    case KeyValueFileState::Read:
+        return {1, r.error};
+    case KeyValueFileState::Unreadable:
+        return {1, std::nullopt};
+    case KeyValueFileState::Missing:
+    case KeyValueFileState::Unopenable:
+    case KeyValueFileState::NotRegular:
+        break;
     }
-    reader.finish();
-    return {1, reader.error()};
+    return {};
 }
 
 std::string FormatColorText(const ChartColors& c) {
@@ -207,7 +158,7 @@ std::string FormatColorText(const ChartColors& c) {
     out += "GridColor=0x" + hex8(c.GridColor) + "\r\n";
     out += "SelCurveWidth=" + std::to_string(c.SelCurveWidth) + "\r\n";
     out += "UnSelCurveWidth=" + std::to_string(c.UnSelCurveWidth) + "\r\n";
-    out += "##end##\r\n";
+    out.append(kKeyValueEndLine).append("\r\n");
     return out;
 }
 

@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace qx::app {
 
 namespace {
 
 constexpr size_t kReadBlock = 256 * 1024;
-constexpr std::string_view kNotAvailable = "N/A";
 
 bool isBlankLine(std::string_view line) {
     for (char c : line)
@@ -57,8 +57,7 @@ public:
             lines_.finish([this](std::string_view line, bool cut) { return onLine(line, cut); })) {
             // The file ended inside its last row: a cut file, not a row the test wrote.
             const int last = log_.rowCount() - 1;
-            if (!done_ && last >= 1 && lastLineWasRow_ &&
-                log_.fieldCount(last) < kReportLogColumns) {
+            if (!done_ && last >= 1 && lastLineWasRow_ && log_.fieldCount(last) < kReportColumns) {
                 log_.removeLastRow();
                 result_.lastRowCut = true;
             }
@@ -70,7 +69,7 @@ public:
             result_.dataRows = log_.rowCount() > 0 ? log_.rowCount() - 1 : 0;
             result_.extraFieldRows = 0;
             for (int r = 1; r < log_.rowCount(); ++r)
-                if (log_.fieldCount(r) > kReportLogColumns)
+                if (log_.fieldCount(r) > kReportColumns)
                     ++result_.extraFieldRows;
         }
         return result_;
@@ -88,7 +87,7 @@ private:
 
     void addLine(std::string_view line) {
         if (log_.rowCount() == 0) {
-            if (!line.starts_with("Date,")) {
+            if (!line.starts_with(kReportColumnLineStart)) {
                 notReport();
                 return;
             }
@@ -127,7 +126,7 @@ bool isBlank(char c) {
 } // namespace
 
 std::string_view ReportLog::cell(int column, int row) const {
-    if (row < 0 || row >= rowCount() || column < 0 || column >= kReportLogColumns)
+    if (row < 0 || row >= rowCount() || column < 0 || column >= kReportColumns)
         return {};
     const Cell& c = rows_[static_cast<size_t>(row)].cells[static_cast<size_t>(column)];
     return std::string_view(text_).substr(c.offset, c.length);
@@ -144,13 +143,13 @@ void ReportLog::addRow(std::string_view line) {
     Row row{};
     size_t rest = 0; // start of the rest of the line
     int fields = 1;
-    for (int col = 0; col < kReportLogColumns; ++col) {
+    for (int col = 0; col < kReportColumns; ++col) {
         const size_t comma = line.find(',', rest);
         if (comma == std::string_view::npos) {
             // Without a separator this column and all later ones hold the rest.
             const Cell whole{base + static_cast<uint32_t>(rest),
                              static_cast<uint32_t>(line.size() - rest)};
-            for (int c = col; c < kReportLogColumns; ++c)
+            for (int c = col; c < kReportColumns; ++c)
                 row.cells[static_cast<size_t>(c)] = whole;
             break;
         }
@@ -211,9 +210,10 @@ std::optional<ErrorMessage> ReportReadMessage(const ReportReadResult& r, const s
     if (r.linesCut)
         text += "Over-long lines were cut. ";
     if (r.extraFieldRows > 0)
-        text += std::to_string(r.extraFieldRows) +
-                " data rows have more than 51 fields, as a report written with a decimal comma "
-                "has; their values are shifted. ";
+        text += std::to_string(r.extraFieldRows) + " data rows have more than " +
+                std::to_string(kReportColumns) +
+                " fields, as a report written with a decimal comma has; their values are "
+                "shifted. ";
     if (text.empty())
         return std::nullopt;
     text.pop_back();
@@ -221,7 +221,7 @@ std::optional<ErrorMessage> ReportReadMessage(const ReportReadResult& r, const s
 }
 
 bool IsNotAvailable(std::string_view cell) {
-    return cell == kNotAvailable;
+    return cell == kReportNotAvailable;
 }
 
 std::optional<double> ReportCellToFloat(std::string_view cell) {
@@ -250,44 +250,36 @@ std::optional<int64_t> ReportCellToInt(std::string_view cell) {
 
 std::optional<ErrorMessage> ParseReportSample(const ReportLog& log, int row, ReportSample& out) {
     out = ReportSample{};
-    out.date = log.cell(0, row);
-    out.realTime = log.cell(1, row);
-    out.elapsedTime = log.cell(2, row);
-    auto ints = [&](int first,
-                    std::array<std::optional<int64_t>, 8>& to) -> std::optional<ErrorMessage> {
-        for (int s = 0; s < 8; ++s) {
-            const std::string_view c = log.cell(first + s, row);
+    out.date = log.cell(kReportDateColumn, row);
+    out.realTime = log.cell(kReportRealTimeColumn, row);
+    out.elapsedTime = log.cell(kReportElapsedTimeColumn, row);
+    // Each group's cells in the row's order, so the first bad cell is the one reported.
+    auto read = [&](ReportGroup g, auto& to) -> std::optional<ErrorMessage> {
+        for (int s = 0; s < kStreamCount; ++s) {
+            const std::string_view c = log.cell(ReportColumn(g, s), row);
             if (IsNotAvailable(c))
                 continue;
-            to[static_cast<size_t>(s)] = ReportCellToInt(c);
-            if (!to[static_cast<size_t>(s)])
-                return IntConversionError(c);
-        }
-        return std::nullopt;
-    };
-    auto floats = [&](int first,
-                      std::array<std::optional<double>, 8>& to) -> std::optional<ErrorMessage> {
-        for (int s = 0; s < 8; ++s) {
-            const std::string_view c = log.cell(first + s, row);
-            if (IsNotAvailable(c))
-                continue;
-            to[static_cast<size_t>(s)] = ReportCellToFloat(c);
-            if (!to[static_cast<size_t>(s)])
+            auto& v = to[static_cast<size_t>(s)];
+            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::optional<int64_t>>) {
+                if (!(v = ReportCellToInt(c)))
+                    return IntConversionError(c);
+            } else if (!(v = ReportCellToFloat(c))) {
                 return FloatConversionError(c);
+            }
         }
         return std::nullopt;
     };
-    if (auto e = ints(3, out.txPacketRate))
+    if (auto e = read(ReportGroup::TxPacketRate, out.txPacketRate))
         return e;
-    if (auto e = floats(11, out.txLineRate))
+    if (auto e = read(ReportGroup::TxLineRate, out.txLineRate))
         return e;
-    if (auto e = ints(19, out.rxPacketRate))
+    if (auto e = read(ReportGroup::RxPacketRate, out.rxPacketRate))
         return e;
-    if (auto e = floats(27, out.rxLineRate))
+    if (auto e = read(ReportGroup::RxLineRate, out.rxLineRate))
         return e;
-    if (auto e = floats(35, out.lossRate))
+    if (auto e = read(ReportGroup::LossRate, out.lossRate))
         return e;
-    return floats(43, out.latency);
+    return read(ReportGroup::Latency, out.latency);
 }
 
 } // namespace qx::app

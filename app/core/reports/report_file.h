@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/config/error_message.h"
+#include "core/config/report_columns.h"
 
 #include <array>
 #include <cstddef>
@@ -15,7 +16,6 @@
 
 namespace qx::app {
 
-inline constexpr int kReportLogColumns = 51;
 // Rows kept beyond the column-header row; the viewer's time labels hold as many.
 inline constexpr int kMaxReportDataRows = 4000;
 // Bytes kept of one line: a real row is under 1200 bytes. The rest of a longer line is skipped.
@@ -23,16 +23,17 @@ inline constexpr size_t kMaxReportLineLength = 4096;
 // Bytes read at most, so no file, however large, holds the program up.
 inline constexpr uint64_t kMaxReportBytes = 32ull << 20;
 
-// The log grid: row 0 is the column-header line, rows 1.. the data rows; 51 cells per row.
+// The log grid: row 0 is the column-header line, rows 1.. the data rows; kReportColumns cells
+// per row.
 class ReportLog {
 public:
     int rowCount() const { return static_cast<int>(rows_.size()); }
     // "" outside the grid.
     std::string_view cell(int column, int row) const;
     void clear();
-    // Splits one line into 51 cells: each column takes the text before the next ",", and the
-    // rest of the line follows; without a "," the column takes the whole rest, and so does
-    // every later column. Text beyond the 51st field is dropped; nothing is trimmed.
+    // Splits one line into kReportColumns (51) cells: each column takes the text before the next
+    // ",", and the rest of the line follows; without a "," the column takes the whole rest, and so
+    // does every later column. Text beyond the 51st field is dropped; nothing is trimmed.
     void addRow(std::string_view line);
     // The line's number of fields, counted up to 52 (52: text beyond the 51st field).
     int fieldCount(int row) const;
@@ -44,7 +45,7 @@ private:
         uint32_t length;
     };
     struct Row {
-        std::array<Cell, kReportLogColumns> cells;
+        std::array<Cell, kReportColumns> cells;
         int fields;
     };
     std::string text_;
@@ -57,7 +58,7 @@ struct ReportReadResult {
     bool rowsDropped = false; // more data rows than kMaxReportDataRows, or beyond kMaxReportBytes
     bool linesCut = false;    // a line longer than kMaxReportLineLength was cut
     bool lastRowCut = false; // the file ended inside a row (no line break, too few fields): dropped
-    int extraFieldRows = 0;  // data rows of more than 51 fields (a decimal comma, say)
+    int extraFieldRows = 0;  // data rows of more than kReportColumns fields (a decimal comma, say)
     int dataRows = 0;        // rows of the log after the column header
 };
 
@@ -77,12 +78,12 @@ struct ReportSample {
     std::string date;
     std::string realTime;
     std::string elapsedTime;
-    std::array<std::optional<int64_t>, 8> txPacketRate;
-    std::array<std::optional<double>, 8> txLineRate;
-    std::array<std::optional<int64_t>, 8> rxPacketRate;
-    std::array<std::optional<double>, 8> rxLineRate;
-    std::array<std::optional<double>, 8> lossRate;
-    std::array<std::optional<double>, 8> latency;
+    std::array<std::optional<int64_t>, kStreamCount> txPacketRate;
+    std::array<std::optional<double>, kStreamCount> txLineRate;
+    std::array<std::optional<int64_t>, kStreamCount> rxPacketRate;
+    std::array<std::optional<double>, kStreamCount> rxLineRate;
+    std::array<std::optional<double>, kStreamCount> lossRate;
+    std::array<std::optional<double>, kStreamCount> latency;
 };
 
 // Reads data row `row` (1..rowCount()-1). A cell that is neither "N/A" nor a number gives the

@@ -8,16 +8,11 @@ namespace qx::app {
 
 namespace {
 
-constexpr int kRealTimeColumn = 1;
-constexpr int kElapsedTimeColumn = 2;
-constexpr int kRxLineRateColumn = 26; // + stream 1..8
-constexpr int kLatencyColumn = 42;    // + stream 1..8
-
 // Sums the cells of one column group of a row that are not "N/A".
-std::optional<ErrorMessage> sumInts(const ReportLog& log, int row, int first, int64_t& sum) {
+std::optional<ErrorMessage> sumInts(const ReportLog& log, int row, ReportGroup g, int64_t& sum) {
     sum = 0;
-    for (int s = 1; s <= 8; ++s) {
-        const std::string_view c = log.cell(first + s, row);
+    for (int s = 0; s < kStreamCount; ++s) {
+        const std::string_view c = log.cell(ReportColumn(g, s), row);
         if (IsNotAvailable(c))
             continue;
         const std::optional<int64_t> v = ReportCellToInt(c);
@@ -29,12 +24,12 @@ std::optional<ErrorMessage> sumInts(const ReportLog& log, int row, int first, in
     return std::nullopt;
 }
 
-std::optional<ErrorMessage> sumFloats(const ReportLog& log, int row, int first, double& sum,
+std::optional<ErrorMessage> sumFloats(const ReportLog& log, int row, ReportGroup g, double& sum,
                                       int& count) {
     sum = 0;
     count = 0;
-    for (int s = 1; s <= 8; ++s) {
-        const std::string_view c = log.cell(first + s, row);
+    for (int s = 0; s < kStreamCount; ++s) {
+        const std::string_view c = log.cell(ReportColumn(g, s), row);
         if (IsNotAvailable(c))
             continue;
         const std::optional<double> v = ReportCellToFloat(c);
@@ -46,39 +41,55 @@ std::optional<ErrorMessage> sumFloats(const ReportLog& log, int row, int first, 
     return std::nullopt;
 }
 
+// The "Total" row's cell of a group (for the latency the "Average").
+std::optional<ErrorMessage> groupTotal(const ReportLog& log, int row, const ReportGroupFormat& g,
+                                       std::string& out) {
+    if (g.decimals < 0) {
+        int64_t sum = 0;
+        if (auto e = sumInts(log, row, g.group, sum))
+            return e;
+        out = std::to_string(sum);
+        return std::nullopt;
+    }
+    double sum = 0;
+    int count = 0;
+    if (auto e = sumFloats(log, row, g.group, sum, count))
+        return e;
+    if (g.group != ReportGroup::Latency)
+        out = FormatFixed(sum, g.decimals);
+    else
+        out = count == 0 ? std::string(kReportNotAvailable) : FormatFixed(sum / count, g.decimals);
+    return std::nullopt;
+}
+
+// Where a group's cells go in the viewer's tables; row 8 is the total.
+std::string& tableCell(ViewerTables& t, ReportGroup g, size_t row) {
+    switch (g) {
+    case ReportGroup::TxPacketRate:
+        return t.tx[row][0];
+    case ReportGroup::TxLineRate:
+        return t.tx[row][1];
+    case ReportGroup::RxPacketRate:
+        return t.rx[row][0];
+    case ReportGroup::RxLineRate:
+        return t.rx[row][1];
+    case ReportGroup::LossRate:
+        return t.rx[row][2];
+    case ReportGroup::Latency:
+        break;
+    }
+    return t.latency[row];
+}
+
 } // namespace
 
 std::optional<ErrorMessage> FillViewerTables(const ReportLog& log, int row, ViewerTables& t) {
-    for (int s = 1; s <= 8; ++s) {
-        const size_t i = static_cast<size_t>(s - 1);
-        t.tx[i][0] = log.cell(2 + s, row);
-        t.tx[i][1] = log.cell(10 + s, row);
-        t.rx[i][0] = log.cell(18 + s, row);
-        t.rx[i][1] = log.cell(26 + s, row);
-        t.rx[i][2] = log.cell(34 + s, row);
-        t.latency[i] = log.cell(42 + s, row);
-    }
-    int64_t isum = 0;
-    double fsum = 0;
-    int count = 0;
-    if (auto e = sumInts(log, row, 2, isum))
-        return e;
-    t.tx[8][0] = std::to_string(isum);
-    if (auto e = sumFloats(log, row, 10, fsum, count))
-        return e;
-    t.tx[8][1] = FormatFixed(fsum, 2);
-    if (auto e = sumInts(log, row, 18, isum))
-        return e;
-    t.rx[8][0] = std::to_string(isum);
-    if (auto e = sumFloats(log, row, 26, fsum, count))
-        return e;
-    t.rx[8][1] = FormatFixed(fsum, 2);
-    if (auto e = sumFloats(log, row, 34, fsum, count))
-        return e;
-    t.rx[8][2] = FormatFixed(fsum, 2);
-    if (auto e = sumFloats(log, row, 42, fsum, count))
-        return e;
-    t.latency[8] = count == 0 ? "N/A" : FormatFixed(fsum / count, 3);
+    for (const ReportGroupFormat& g : kReportGroups)
+        for (int s = 0; s < kStreamCount; ++s)
+            tableCell(t, g.group, static_cast<size_t>(s)) = log.cell(ReportColumn(g.group, s), row);
+    for (const ReportGroupFormat& g : kReportGroups)
+        if (auto e = groupTotal(log, row, g, tableCell(t, g.group, kStreamCount)))
+            return e;
     return std::nullopt;
 }
 
@@ -91,10 +102,10 @@ ViewerData BuildViewerData(const ReportLog& log) {
     d.realTimeLabels.reserve(static_cast<size_t>(last));
     d.elapsedTimeLabels.reserve(static_cast<size_t>(last));
     for (int r = 1; r <= last; ++r) {
-        d.realTimeLabels.emplace_back(log.cell(kRealTimeColumn, r));
-        d.elapsedTimeLabels.emplace_back(log.cell(kElapsedTimeColumn, r));
-        for (int s = 1; s <= 8; ++s) {
-            const std::string_view c = log.cell(kRxLineRateColumn + s, r);
+        d.realTimeLabels.emplace_back(log.cell(kReportRealTimeColumn, r));
+        d.elapsedTimeLabels.emplace_back(log.cell(kReportElapsedTimeColumn, r));
+        for (int s = 0; s < kStreamCount; ++s) {
+            const std::string_view c = log.cell(ReportColumn(ReportGroup::RxLineRate, s), r);
             if (IsNotAvailable(c))
                 continue;
             const std::optional<double> y = ReportCellToFloat(c);
@@ -102,11 +113,11 @@ ViewerData BuildViewerData(const ReportLog& log) {
                 d.error = FloatConversionError(c);
                 return d;
             }
-            d.ratePoints[static_cast<size_t>(s - 1)].push_back({double(r - 1), *y});
+            d.ratePoints[static_cast<size_t>(s)].push_back({double(r - 1), *y});
         }
     }
-    for (int s = 1; s <= 8; ++s) {
-        const std::string_view c = log.cell(kLatencyColumn + s, last);
+    for (int s = 0; s < kStreamCount; ++s) {
+        const std::string_view c = log.cell(ReportColumn(ReportGroup::Latency, s), last);
         if (IsNotAvailable(c))
             continue;
         const std::optional<double> v = ReportCellToFloat(c);
@@ -114,10 +125,10 @@ ViewerData BuildViewerData(const ReportLog& log) {
             d.error = FloatConversionError(c);
             return d;
         }
-        d.latencyBars[static_cast<size_t>(s - 1)] = *v;
+        d.latencyBars[static_cast<size_t>(s)] = *v;
     }
-    d.startTime = std::string(log.cell(0, 1)) + " " + d.realTimeLabels.front();
-    d.endTime = std::string(log.cell(0, last)) + " " + d.realTimeLabels.back();
+    d.startTime = std::string(log.cell(kReportDateColumn, 1)) + " " + d.realTimeLabels.front();
+    d.endTime = std::string(log.cell(kReportDateColumn, last)) + " " + d.realTimeLabels.back();
     d.error = FillViewerTables(log, last, d.tables);
     d.tablesFilled = !d.error;
     return d;

@@ -31,8 +31,9 @@ struct ViewerData {
     int rowTotal = 0; // rows of the log grid (data rows + 1)
     std::vector<std::string> realTimeLabels;
     std::vector<std::string> elapsedTimeLabels;
-    std::array<std::vector<ViewerPoint>, 8> ratePoints; // per stream, x = data row - 1
-    std::array<std::optional<double>, 8> latencyBars;   // set where the last row is not "N/A"
+    std::array<std::vector<ViewerPoint>, kStreamCount> ratePoints; // per stream, x = data row - 1
+    std::array<std::optional<double>, kStreamCount>
+        latencyBars; // set where the last row is not "N/A"
     std::string startTime;
     std::string endTime;
     ViewerTables tables;

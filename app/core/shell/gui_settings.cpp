@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
+#include "core/config/key_value_file.h"
 #include "core/config/str_to_int.h"
 #include "core/shell/ap_info.h"
-#include "core/shell/key_value_file.h"
 #include "core/shell/message_box.h"
 
 namespace qx::app {
@@ -19,7 +19,7 @@ KeyValueHandler settingsHandler(GuiSettings& s) {
         const bool enable = key == "EnableSaveLog";
         if (!enable && key != "SaveLogInterval")
             return std::nullopt;
-        const std::optional<int32_t> v = truncated ? std::nullopt : StrToInt(value);
+        const std::optional<int32_t> v = KeyValueInt(value, truncated);
         if (!v)
             return IntConversionError(value);
         if (enable)
@@ -33,22 +33,19 @@ KeyValueHandler settingsHandler(GuiSettings& s) {
 } // namespace
 
 std::optional<ErrorMessage> ReadGuiSettingsText(std::string_view text, GuiSettings& s) {
-    KeyValueReader reader(settingsHandler(s));
-    reader.feed(text);
-    reader.finish();
-    return reader.error();
+    return ReadKeyValueText(text, settingsHandler(s));
 }
 
 GuiSettingsReadResult ReadGuiSettingsFile(const std::filesystem::path& path, GuiSettings& s) {
     const KeyValueFileResult r = ReadKeyValueFile(path, settingsHandler(s));
-    return {r.found, r.error};
+    return {r.state != KeyValueFileState::Missing, r.error};
 }
 
 std::string FormatGuiSettingsText(const GuiSettings& s) {
-    char text[96];
-    std::snprintf(text, sizeof text, "EnableSaveLog=0x%02X\r\nSaveLogInterval=%d\r\n##end##\r\n",
+    char text[64];
+    std::snprintf(text, sizeof text, "EnableSaveLog=0x%02X\r\nSaveLogInterval=%d\r\n",
                   static_cast<unsigned>(s.EnableSaveLog), static_cast<int>(s.SaveLogInterval));
-    return text;
+    return std::string(text).append(kKeyValueEndLine).append("\r\n");
 }
 
 void LoadGuiSettings() {

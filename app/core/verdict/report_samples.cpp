@@ -36,7 +36,8 @@ ReadReportSamples(const std::filesystem::path& path) {
         return VerdictError{name + " is not a test report"};
     if (r.extraFieldRows > 0)
         return VerdictError{name + " has " + std::to_string(r.extraFieldRows) +
-                            " rows of more than 51 fields (numbers with a decimal comma?)"};
+                            " rows of more than " + std::to_string(qx::app::kReportColumns) +
+                            " fields (numbers with a decimal comma?)"};
     return SamplesFromReportLog(log, name);
 }
 

@@ -17,7 +17,7 @@ std::variant<std::vector<MeasuredSample>, VerdictError>
 SamplesFromReportLog(const qx::app::ReportLog& log, const std::string& name);
 
 // Fails for a file that cannot be read, is not a test report, or has rows whose fields are
-// shifted (more than 51 fields) or do not convert.
+// shifted (more fields than the report has columns) or do not convert.
 std::variant<std::vector<MeasuredSample>, VerdictError>
 ReadReportSamples(const std::filesystem::path& path);
 

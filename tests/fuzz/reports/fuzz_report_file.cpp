@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The splitting rule on the raw bytes as one line.
     ReportLog one;
     one.addRow(text);
-    for (int c = 0; c < kReportLogColumns; ++c)
+    for (int c = 0; c < kReportColumns; ++c)
         if (one.cell(c, 0).size() > size)
             std::abort();
     return 0;

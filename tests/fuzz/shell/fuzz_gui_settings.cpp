@@ -1,7 +1,7 @@
 // Any bytes as a GUI settings file: the reader must not crash, must read the same however the
 // bytes arrive, and what it read must survive a write and a read unchanged.
+#include "core/config/key_value_file.h"
 #include "core/shell/gui_settings.h"
-#include "core/shell/key_value_file.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -200,9 +201,13 @@ TEST(ReadCfg, MissingFileChangesNothingAndIsNotReported) {
 }
 
 TEST(ReadCfg, RefusesWhatIsNotAPlainFile) {
-    // A folder or a device has no end; reading one must fail at once, not spin or hang.
+    // A folder, a device or a pipe has no end; reading one must fail at once, not spin or hang
+    // (opening a pipe alone waits for a writer).
     TempDir dir;
-    for (const std::filesystem::path& path : {dir.path(), std::filesystem::path("/dev/zero")}) {
+    const std::filesystem::path fifo = dir / "pipe.cfg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::filesystem::path& path :
+         {dir.path(), std::filesystem::path("/dev/zero"), fifo}) {
         TestConfig cfg = startingBlock();
         const CfgReadResult r = ReadCfgFile(path, cfg);
         EXPECT_EQ(r.status, 0) << path;

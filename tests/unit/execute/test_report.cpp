@@ -1,6 +1,7 @@
 // The report's lines and files: exact header and rows, locale-free numbers, file names that keep
 // every run's report, and failures that keep the lines.
 #include "core/execute/report.h"
+#include "core/reports/report_file.h"
 #include "engine_rig.h"
 
 #include <QDir>
@@ -85,6 +86,57 @@ TEST_F(Report, NumbersIgnoreTheLocale) {
     EXPECT_EQ(f[3], "148809");
     EXPECT_EQ(f[11], "1234.50");
     EXPECT_EQ(f[50], "0.030"); // stream 8 ends the row, no separator after it
+}
+
+// The writer and the reader take their columns from one table: every value written comes back
+// in its own group and stream, and a stream that is off reads as "N/A" in every group.
+TEST_F(Report, RowReadsBackIntoTheFieldsItWasWrittenFrom) {
+    TestConfig cfg{};
+    cfg.EnableStream.fill(1);
+    cfg.EnableStream[5] = 0;
+    Sample s;
+    s.RealTimeText = "9:8:7";
+    s.ElapsedTimeText = "0:1:2";
+    for (int i = 0; i < 8; ++i) {
+        s.TxPacketRate[i] = 1000 + i;
+        s.RxPacketRate[i] = 2000 + i;
+        s.TxLineRate[i] = 10.25f + i;
+        s.RxLineRate[i] = 20.5f + i;
+        s.LossRate[i] = 30.75f + i;
+        s.Latency[i] = 0.125f + i;
+        s.LatencyValid[i] = i != 2;
+    }
+    QStringList lines;
+    qx::app::WriteReportHeader(lines, kDate, {"02-51-58-32-35-30", "1.2", "1.0.0"});
+    lines << qx::app::ReportRow(s, cfg, kDate);
+    const std::string text = (lines.join("\r\n") + "\r\n").toStdString();
+
+    qx::app::ReportLog log;
+    const qx::app::ReportReadResult r = qx::app::ReadReportText(text, log);
+    ASSERT_FALSE(r.notReport);
+    ASSERT_EQ(r.dataRows, 1);
+    EXPECT_EQ(log.fieldCount(1), qx::app::kReportColumns);
+    qx::app::ReportSample back;
+    ASSERT_FALSE(qx::app::ParseReportSample(log, 1, back));
+    EXPECT_EQ(back.date, "12/12/26");
+    EXPECT_EQ(back.realTime, "9:8:7");
+    EXPECT_EQ(back.elapsedTime, "0:1:2");
+    for (size_t i = 0; i < 8; ++i) {
+        if (i == 5) {
+            EXPECT_FALSE(back.txPacketRate[i] || back.txLineRate[i] || back.rxPacketRate[i] ||
+                         back.rxLineRate[i] || back.lossRate[i] || back.latency[i]);
+            continue;
+        }
+        EXPECT_EQ(back.txPacketRate[i], 1000 + int64_t(i)) << i;
+        EXPECT_EQ(back.rxPacketRate[i], 2000 + int64_t(i)) << i;
+        EXPECT_EQ(back.txLineRate[i], 10.25 + double(i)) << i;
+        EXPECT_EQ(back.rxLineRate[i], 20.5 + double(i)) << i;
+        EXPECT_EQ(back.lossRate[i], 30.75 + double(i)) << i;
+        if (i == 2)
+            EXPECT_FALSE(back.latency[i]);
+        else
+            EXPECT_EQ(back.latency[i], 0.125 + double(i)) << i;
+    }
 }
 
 TEST_F(Report, RunReportsOfTheSameSecondKeepBoth) {

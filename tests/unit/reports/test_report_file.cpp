@@ -29,10 +29,10 @@ TEST(ReportLog, FieldSplittingRule) {
     ASSERT_EQ(log.rowCount(), 4);
     EXPECT_EQ(log.cell(0, 0), "a");
     EXPECT_EQ(log.cell(8, 0), "i");
-    for (int c = 9; c < kReportLogColumns; ++c)
+    for (int c = 9; c < kReportColumns; ++c)
         EXPECT_EQ(log.cell(c, 0), "tenth") << c;
     EXPECT_EQ(log.fieldCount(0), 10);
-    for (int c = 0; c < kReportLogColumns; ++c)
+    for (int c = 0; c < kReportColumns; ++c)
         EXPECT_EQ(log.cell(c, 1), "");
     // Sixty commas: 51 empty fields, the text beyond them dropped.
     EXPECT_EQ(log.cell(50, 2), "");

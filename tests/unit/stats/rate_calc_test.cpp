@@ -1,5 +1,4 @@
-// Byte-order helpers and the rate arithmetic, as tables.
-#include <bit>
+// The frame reader's and writers' byte order, and the rate arithmetic, as tables.
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -8,22 +7,22 @@
 #include <gtest/gtest.h>
 
 #include "api/proto/bytes.h"
-#include "core/stats/byte_order.h"
 #include "core/stats/rate_calc.h"
 
 namespace qx::stats {
 namespace {
 
 TEST(ByteOrder, SwapsAndReaders) {
-    EXPECT_EQ(Swap16(0x1234), 0x3412);
-    EXPECT_EQ(Swap32(0x12345678u), 0x78563412u);
+    // Fields are big-endian whatever the host's order.
+    const uint8_t swapped[4] = {0x78, 0x56, 0x34, 0x12};
+    EXPECT_EQ(proto::FrameReader(swapped, sizeof swapped).be16(2), 0x3412);
+    EXPECT_EQ(proto::FrameReader(swapped, sizeof swapped).be32(0), 0x78563412u);
 
     const uint8_t field[8] = {0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02};
-    if constexpr (std::endian::native == std::endian::little) {
-        uint32_t words[2];
-        std::memcpy(words, field, sizeof words);
-        EXPECT_EQ(Swap64(words[0], words[1]), 4294967298u);
-    }
+    uint8_t written[8] = {};
+    proto::putBe32(written, 0, 1);
+    proto::putBe32(written, 4, 2);
+    EXPECT_EQ(std::memcmp(written, field, sizeof field), 0);
     proto::FrameReader r(field, sizeof field);
     EXPECT_TRUE(r.has(0, 8));
     EXPECT_FALSE(r.has(1, 8));
