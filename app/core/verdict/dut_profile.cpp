@@ -1,6 +1,6 @@
 #include "core/verdict/dut_profile.h"
 
-#include "core/shell/key_value_file.h"
+#include "core/config/key_value_file.h"
 
 #include <charconv>
 #include <fstream>
