@@ -7,7 +7,8 @@
 #   packaging/build-debs.sh [OUT]        # then: apt install ./OUT/*.deb
 #
 # Extra arguments for dpkg-buildpackage come from QX_DPKG_BUILDPACKAGE_ARGS; DEB_BUILD_OPTIONS
-# is passed on (nocheck skips the build's check of the installed runner).
+# is passed on (nocheck skips the build's check of the installed runner). The -dbgsym packages
+# are left out (QX_DEB_DEBUG=1 builds them, as a distribution's build does).
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "${1:-$src/build-deb}" && cd "${1:-$src/build-deb}" && pwd)
@@ -30,6 +31,10 @@ if command -v ccache >/dev/null; then
     export CCACHE_DIR CCACHE_BASEDIR="$out/source" CCACHE_NOHASHDIR=1
 fi
 
+if [ "${QX_DEB_DEBUG:-0}" != 1 ]; then
+    export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }noautodbgsym"
+fi
+
 cd "$out/source"
 # shellcheck disable=SC2086
 nice -n "${QX_NICE:-10}" dpkg-buildpackage -us -uc -b -j"${QX_JOBS:-2}" ${QX_DPKG_BUILDPACKAGE_ARGS:-}
@@ -38,4 +43,6 @@ echo "build-debs: built in $(( $(date +%s) - start )) s:"
 ls -1 "$out"/*.deb
 
 # Every package checked, tags overridden only in debian/*.lintian-overrides with a reason.
-lintian --fail-on error,warning --display-info "$out"/*.changes
+lint_start=$(date +%s)
+lintian --fail-on error,warning --display-info "$out"/*.deb
+echo "build-debs: lintian clean in $(( $(date +%s) - lint_start )) s"
