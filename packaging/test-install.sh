@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
-# Installs the Debian package with apt, checks what it put where (files, capabilities, the
-# runner working for a user without rights, the launcher's working folder), purges it and
-# checks that the system is as before. Needs root; changes the system while it runs.
+# Installs the built Debian packages with apt, checks what they put where (files, the library's
+# SONAME, capabilities, desktop entry and metainfo, a C client built with pkg-config, the
+# runner's demo run by an ordinary user from an empty home, capture rights kept to a group),
+# purges them and checks that the system is as before. Needs root; changes the system while it
+# runs (and a throwaway user, removed at the end).
 #
-#   packaging/test-install.sh build/qx250vt_1.0.0_amd64.deb
+#   packaging/test-install.sh build-deb        # the folder packaging/build-debs.sh filled
 set -euo pipefail
-deb=$(realpath "$1")
 [ "$(id -u)" -eq 0 ] || { echo "test-install: needs root" >&2; exit 2; }
-if dpkg-query -W -f='${Status}' qx250vt 2>/dev/null | grep -q 'ok installed'; then
-    echo "test-install: qx250vt is installed already; remove it first" >&2
-    exit 2
-fi
+dir=$(realpath "${1:?usage: test-install.sh DEB_FOLDER}")
+packages=(libqx250vtapi1 libqx250vtapi-dev qx250vt qx250vt-emu)
+debs=()
+for p in "${packages[@]}"; do
+    deb=$(ls "$dir"/"${p}"_*.deb 2>/dev/null | head -n 1)
+    [ -n "$deb" ] || { echo "test-install: no ${p}_*.deb in $dir" >&2; exit 2; }
+    debs+=("$deb")
+    if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
+        echo "test-install: $p is installed already; remove it first" >&2
+        exit 2
+    fi
+done
+arch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+libdir=/usr/lib/$arch
 
 fail=0
 check() { # description, command...
@@ -23,64 +34,123 @@ snapshot() { # every file and link outside the places that change anyway
         -o -path /var/lib/ucf -o -path /var/lib/systemd -o -path /var/lib/dhcp \) -prune \
         -o \( -type f -o -type l \) -print 2>/dev/null | sort
 }
+apt_quiet() { # apt-get arguments...; shows the log only when it fails
+    DEBIAN_FRONTEND=noninteractive apt-get "$@" >"$tmp/apt.log" 2>&1 || { cat "$tmp/apt.log"; exit 1; }
+}
 
+# A throwaway user with an empty home, made before the first snapshot and removed after the
+# last, so that its entries in /etc are not counted as the packages'.
+user=qx250vt-test-$$
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-# Dependencies the package pulls in stay after the purge; install them first so that the
-# snapshot shows only what the package itself leaves.
-deps=$(dpkg-deb -f "$deb" Depends | sed 's/([^)]*)//g; s/,/ /g')
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $deps >/dev/null
+home=$(mktemp -d /tmp/qx250vt-home.XXXXXX)
+cleanup() {
+    for f in /usr/bin/QX250VTQoSAP /usr/bin/qx250vt-qos; do
+        dpkg-statoverride --list "$f" >/dev/null 2>&1 && dpkg-statoverride --remove "$f"
+    done
+    userdel "$user" 2>/dev/null || true
+    rm -rf "$tmp" "$home"
+}
+trap cleanup EXIT
+useradd --no-create-home --home-dir "$home" --shell /bin/sh --user-group "$user"
+chown "$user:" "$home"
+as_user() { # command...: as the throwaway user, in its home, with a plain environment
+    runuser -u "$user" -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 \
+        sh -c 'cd "$HOME" && exec "$@"' sh "$@"
+}
+
+# Dependencies the packages pull in stay after the purge; install them first so that the
+# snapshot shows only what the packages themselves leave.
+deps=$(for d in "${debs[@]}"; do dpkg-deb -f "$d" Depends; echo ,; done |
+    tr ',' '\n' | sed 's/|.*//; s/([^)]*)//g; s/ //g' | grep -v -x -F -e '' \
+    $(printf -- '-e %s ' "${packages[@]}") | sort -u)
+# shellcheck disable=SC2086
+apt_quiet install -y -q --no-install-recommends $deps
 snapshot >"$tmp/before"
 
-echo "== apt install $deb"
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >"$tmp/install.log" 2>&1 ||
-    { cat "$tmp/install.log"; exit 1; }
-for f in /usr/bin/qx250vt-qos /usr/bin/qx250vt-emu /usr/bin/qx250vt \
-    /usr/lib/x86_64-linux-gnu/libQX250VTAPI.so /usr/include/qx250vtapi.h \
-    /usr/lib/x86_64-linux-gnu/pkgconfig/qx250vtapi.pc /usr/share/man/man1/qx250vt-qos.1.gz \
-    /usr/share/qx250vt/examples/qos-8-streams.cfg; do
-    check "installed $f" test -e "$f"
+echo "== apt install ${packages[*]}"
+apt_quiet install -y -q "${debs[@]}"
+
+# Each package holds what it should and nothing of another's.
+expect() { # package, path...
+    local p=$1
+    shift
+    dpkg -L "$p" >"$tmp/list"
+    for f in "$@"; do check "$p has $f" grep -qx -- "$f" "$tmp/list"; done
+}
+expect libqx250vtapi1 "$libdir/libQX250VTAPI.so.1" "$libdir/libQX250VTAPI.so.1.0.0"
+expect libqx250vtapi-dev "$libdir/libQX250VTAPI.so" /usr/include/qx250vtapi.h \
+    "$libdir/pkgconfig/qx250vtapi.pc"
+expect qx250vt /usr/bin/QX250VTQoSAP /usr/bin/qx250vt-qos /usr/bin/qx250vt \
+    /usr/share/applications/qx250vt.desktop /usr/share/metainfo/org.qx250vt.qx250vt.metainfo.xml \
+    /usr/share/icons/hicolor/scalable/apps/qx250vt.svg /usr/share/icons/hicolor/64x64/apps/qx250vt.png \
+    /usr/share/qx250vt/examples/qos-8-streams.cfg
+expect qx250vt-emu /usr/bin/qx250vt-emu
+for p in "${packages[@]}"; do
+    check "$p has a copyright file" test -s "/usr/share/doc/$p/copyright"
 done
-if [ -e /usr/bin/QX250VTQoSAP ]; then
-    if command -v desktop-file-validate >/dev/null; then
-        check "desktop entry valid" desktop-file-validate /usr/share/applications/qx250vt.desktop
-    else
-        check "desktop entry present" test -e /usr/share/applications/qx250vt.desktop
-    fi
-    check "icon" test -e /usr/share/icons/hicolor/scalable/apps/qx250vt.svg
-    check "capabilities of QX250VTQoSAP" sh -c \
-        "getcap /usr/bin/QX250VTQoSAP | grep -q 'cap_net_admin,cap_net_raw=ep'"
-fi
-check "capabilities of qx250vt-qos" sh -c \
-    "getcap /usr/bin/qx250vt-qos | grep -q 'cap_net_admin,cap_net_raw=ep'"
-check "emulator has no capabilities" sh -c "[ -z \"\$(getcap /usr/bin/qx250vt-emu)\" ]"
-check "library found by the loader" sh -c "ldconfig -p | grep -q libQX250VTAPI.so"
-check "runner starts for a user without rights" runuser -u nobody -- /usr/bin/qx250vt-qos --version
-check "runner's verdict for a user" sh -c \
-    "cd /tmp && runuser -u nobody -- qx250vt-qos verdict /nonexistent.csv \
-     --config /usr/share/qx250vt/examples/qos-8-streams.cfg; [ \$? -eq 2 ]"
-check "pkg-config finds the library" sh -c \
-    "pkg-config --cflags --libs qx250vtapi | grep -q -- -lQX250VTAPI"
+for m in QX250VTQoSAP qx250vt-qos qx250vt qx250vt-emu; do
+    check "man page of $m" sh -c "man -w $m | grep -q '/usr/share/man/man1/$m.1.gz'"
+done
+check "library's SONAME is libQX250VTAPI.so.1" sh -c \
+    "objdump -p $libdir/libQX250VTAPI.so.1.0.0 | grep -Eq 'SONAME +libQX250VTAPI\.so\.1\$'"
+check "development link points at the SONAME" \
+    test "$(readlink "$libdir/libQX250VTAPI.so")" = libQX250VTAPI.so.1
+for b in QX250VTQoSAP qx250vt-qos; do
+    check "$b needs libQX250VTAPI.so.1" sh -c \
+        "readelf -d /usr/bin/$b | grep -q 'NEEDED.*\[libQX250VTAPI\.so\.1\]'"
+done
+check "library depends only on libpcap and the C/C++ runtime" sh -c \
+    "dpkg-query -W -f='\${Depends}' libqx250vtapi1 | tr ',' '\n' | sed 's/ *(.*//; s/ //g' |
+     grep -vxE 'libpcap0\.8|libc6|libgcc-s1|libstdc\+\+6' | (! grep .)"
+check "library found by the loader" sh -c "ldconfig -p | grep -q 'libQX250VTAPI.so.1 '"
+check "desktop entry valid" desktop-file-validate /usr/share/applications/qx250vt.desktop
+check "metainfo valid" appstreamcli validate --no-net \
+    /usr/share/metainfo/org.qx250vt.qx250vt.metainfo.xml
+
+for b in QX250VTQoSAP qx250vt-qos; do
+    check "capabilities of $b" sh -c "getcap /usr/bin/$b | grep -q 'cap_net_admin,cap_net_raw=ep'"
+done
+check "emulator has no capabilities" sh -c '[ -z "$(getcap /usr/bin/qx250vt-emu)" ]'
+check "no setuid or setgid file" sh -c \
+    "! dpkg -L ${packages[*]} | xargs -d '\n' stat -c %A 2>/dev/null | grep -q '^...s\|^......s'"
+
+# A C client against the installed header and library, found through pkg-config.
 printf '#include <qx250vtapi.h>\nint main(void){char v[64];return Torvo_SYS_GetAPIVerNum(v)?0:1;}\n' \
     >"$tmp/use.c"
-check "a C program builds against the header and library" sh -c \
+check "a C program builds with pkg-config and runs" sh -c \
     "cc $tmp/use.c -o $tmp/use \$(pkg-config --cflags --libs qx250vtapi) && $tmp/use"
-check "man page" sh -c "man -P cat qx250vt-qos | grep -q 'Priorities honoured'"
-if [ -e /usr/bin/QX250VTQoSAP ]; then
-    # The launcher makes the working folder with its sub-folders and the default configuration.
-    home="$tmp/home"
-    mkdir -p "$home"
-    HOME="$home" QT_QPA_PLATFORM=offscreen timeout 3 /usr/bin/qx250vt >/dev/null 2>&1 || true
-    for d in cfg Log Plot Alarm; do check "launcher made ~/QX-250VT/$d" test -d "$home/QX-250VT/$d"; done
-    check "launcher gave the default configuration" test -f "$home/QX-250VT/cfg/testcfg.cfg"
-fi
 
-echo "== apt purge qx250vt"
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq qx250vt >"$tmp/purge.log" 2>&1 ||
-    { cat "$tmp/purge.log"; exit 1; }
+# An ordinary user, empty home: the runner's demo test writes its report and a verdict.
+as_user qx250vt-qos run --demo --time 5 >"$tmp/demo.log" 2>&1 && demo=0 || demo=$?
+check "demo run by a user ends with a verdict (status 0 or 1, was $demo)" test "$demo" -le 1
+check "demo run wrote its report under the user's home" sh -c "ls $home/Log/*.csv"
+check "verdict line printed" grep -q 'Priorities honoured:' "$tmp/demo.log"
+[ "$demo" -le 1 ] || cat "$tmp/demo.log"
+
+# The launcher makes the working folder with its sub-folders and the default configuration.
+as_user env QT_QPA_PLATFORM=offscreen timeout 3 qx250vt >/dev/null 2>&1 || true
+for d in cfg Log Plot Alarm; do check "launcher made ~/QX-250VT/$d" test -d "$home/QX-250VT/$d"; done
+check "launcher gave the default configuration" test -f "$home/QX-250VT/cfg/testcfg.cfg"
+
+# Capture rights kept to a group (README.Debian): dpkg-statoverride and a reconfigure.
+for f in /usr/bin/QX250VTQoSAP /usr/bin/qx250vt-qos; do
+    dpkg-statoverride --update --add root "$user" 0750 "$f"
+done
+DEBIAN_FRONTEND=noninteractive dpkg-reconfigure qx250vt >/dev/null 2>&1
+check "group's runner keeps its mode" test "$(stat -c '%A %G' /usr/bin/qx250vt-qos)" = "-rwxr-x--- $user"
+check "group's runner has its capabilities again" sh -c \
+    "getcap /usr/bin/qx250vt-qos | grep -q 'cap_net_admin,cap_net_raw=ep'"
+check "a member of the group runs it" as_user qx250vt-qos --version
+check "anyone else cannot" sh -c "! runuser -u nobody -- /usr/bin/qx250vt-qos --version"
+for f in /usr/bin/QX250VTQoSAP /usr/bin/qx250vt-qos; do dpkg-statoverride --remove "$f"; done
+
+echo "== apt purge ${packages[*]}"
+apt_quiet purge -y -q "${packages[@]}"
 snapshot >"$tmp/after"
-check "package gone" sh -c "! dpkg-query -W qx250vt 2>/dev/null | grep -q ."
-check "library gone from the loader's cache" sh -c "! ldconfig -p | grep -q libQX250VTAPI.so"
+for p in "${packages[@]}"; do
+    check "$p gone" sh -c "! dpkg -L $p"
+done
+check "library gone from the loader's cache" sh -c "! ldconfig -p | grep -q libQX250VTAPI"
 if diff "$tmp/before" "$tmp/after" >"$tmp/diff"; then
     echo "ok   nothing left behind"
 else
@@ -88,4 +158,5 @@ else
     cat "$tmp/diff"
     fail=1
 fi
+[ $fail -eq 0 ] && echo "test-install: all checks passed"
 exit $fail

@@ -8,6 +8,7 @@ packages=(
     libpcap-dev qt6-base-dev libqcustomplot-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth imagemagick xdotool iproute2 tshark clang-format ccache
+    dpkg-dev debhelper lintian desktop-file-utils appstream libcap2-bin man-db
 )
 
 missing=()
