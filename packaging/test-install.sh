@@ -108,7 +108,7 @@ check "metainfo valid" appstreamcli validate --no-net \
     /usr/share/metainfo/org.qx250vt.qx250vt.metainfo.xml
 
 for b in QX250VTQoSAP qx250vt-qos; do
-    check "capabilities of $b" sh -c "getcap /usr/bin/$b | grep -q 'cap_net_admin,cap_net_raw=ep'"
+    check "capabilities of $b" sh -c "getcap /usr/bin/$b | grep -q 'cap_net_raw=ep\$'"
 done
 check "emulator has no capabilities" sh -c '[ -z "$(getcap /usr/bin/qx250vt-emu)" ]'
 check "no setuid or setgid file" sh -c \
@@ -139,8 +139,18 @@ done
 DEBIAN_FRONTEND=noninteractive dpkg-reconfigure qx250vt >/dev/null 2>&1
 check "group's runner keeps its mode" test "$(stat -c '%A %G' /usr/bin/qx250vt-qos)" = "-rwxr-x--- $user"
 check "group's runner has its capabilities again" sh -c \
-    "getcap /usr/bin/qx250vt-qos | grep -q 'cap_net_admin,cap_net_raw=ep'"
+    "getcap /usr/bin/qx250vt-qos | grep -q 'cap_net_raw=ep\$'"
 check "a member of the group runs it" as_user qx250vt-qos --version
+# CAP_NET_RAW alone is enough: the member runs a real test against the installed emulator, in
+# a network namespace of its own, as a user would against a tester.
+netns_run=$(dirname "$0")/../scripts/qx-netns-run
+"$netns_run" --emu /usr/bin/qx250vt-emu -- runuser -u "$user" -- env -i HOME="$home" \
+    PATH=/usr/bin:/bin LANG=C.UTF-8 sh -c 'cd "$HOME" && exec qx250vt-qos run --time 5 \
+    --config /usr/share/qx250vt/examples/qos-8-streams.cfg' >"$tmp/real.log" 2>&1 &&
+    real=0 || real=$?
+check "a member with cap_net_raw alone runs a test against the emulator (status $real)" \
+    test "$real" -eq 0
+[ "$real" -eq 0 ] || cat "$tmp/real.log"
 check "anyone else cannot" sh -c "! runuser -u nobody -- /usr/bin/qx250vt-qos --version"
 for f in /usr/bin/QX250VTQoSAP /usr/bin/qx250vt-qos; do dpkg-statoverride --remove "$f"; done
 

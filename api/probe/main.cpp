@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
         std::puts("usage: qx250vt-probe [--detect-only]\n"
                   "Finds the QX-250VT tester, connects, and prints its adapter, versions and the\n"
                   "media state of Port A and Port B. Needs the rights to capture (root, or\n"
-                  "CAP_NET_RAW and CAP_NET_ADMIN: setcap cap_net_raw,cap_net_admin+ep <program>).");
+                  "CAP_NET_RAW: setcap cap_net_raw+ep <program>).");
         return 0;
     }
     const bool detectOnly = argc > 1 && std::strcmp(argv[1], "--detect-only") == 0;
@@ -69,9 +69,8 @@ int main(int argc, char** argv) {
     if (detectOnly)
         return 0;
     if (!Torvo_SYS_ConnectToTorvoDevice()) {
-        std::fprintf(stderr,
-                     "qx250vt-probe: cannot open the adapter; capturing needs root, or "
-                     "CAP_NET_RAW and CAP_NET_ADMIN (setcap cap_net_raw,cap_net_admin+ep)\n");
+        std::fprintf(stderr, "qx250vt-probe: cannot open the adapter; capturing needs root, or "
+                             "CAP_NET_RAW (setcap cap_net_raw+ep)\n");
         return 3;
     }
     Torvo_SYS_Init(onReport);

@@ -60,7 +60,7 @@ std::optional<std::string> RunnerTester::connect() {
         return std::string("the capture library libpcap cannot be loaded");
     if (!check.mayCapture)
         return "no right to capture packets: run as root, or allow it once with: sudo setcap "
-               "cap_net_raw,cap_net_admin+ep " +
+               "cap_net_raw+ep " +
                QCoreApplication::applicationFilePath().toStdString();
 
     TesterApi& lib = qx::app::realTesterApi();

@@ -19,7 +19,6 @@
 namespace qx::app {
 namespace {
 
-constexpr int kCapNetAdmin = 12;
 constexpr int kCapNetRaw = 13;
 
 bool captureLibraryLoads() {
@@ -56,7 +55,8 @@ bool processMayCapture() {
     if (geteuid() == 0)
         return true;
     const unsigned long long caps = effectiveCapabilities();
-    return (caps >> kCapNetRaw & 1) && (caps >> kCapNetAdmin & 1);
+    // Raw frames, promiscuous capture and the capture ring need CAP_NET_RAW alone.
+    return (caps >> kCapNetRaw & 1) != 0;
 }
 
 std::string lowerCase(std::string s) {
@@ -87,7 +87,7 @@ std::optional<ErrorMessage> CaptureCheckMessage(const CaptureCheck& check,
     if (!check.mayCapture)
         return ErrorMessage{"Error", "QX-250VT QoS may not capture packets, so it cannot reach the "
                                      "tester.\nRun it as root, or allow it once with:\n"
-                                     "sudo setcap cap_net_raw,cap_net_admin+ep " +
+                                     "sudo setcap cap_net_raw+ep " +
                                          programPath +
                                          "\n\nDo you want to run demo mode? (Without a "
                                          "tester, \"QX250VTQoSAP --demo\" starts it at once.)"};

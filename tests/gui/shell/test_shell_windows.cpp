@@ -112,7 +112,7 @@ private slots:
             program = StartProgram(tester, o);
             QCOMPARE(box.shown.size(), size_t(1));
             QCOMPARE(box.shown[0].buttons, MessageButtons::YesNo);
-            QVERIFY(box.shown[0].text.find("setcap cap_net_raw,cap_net_admin+ep /x/QX250VTQoSAP") !=
+            QVERIFY(box.shown[0].text.find("setcap cap_net_raw+ep /x/QX250VTQoSAP") !=
                     std::string::npos);
             QVERIFY(box.shown[0].text.find("Do you want to run demo mode?") != std::string::npos);
             QCOMPARE(bool(program.mainForm), answer == MessageAnswer::Yes);

@@ -246,7 +246,7 @@ private slots:
         QCOMPARE(lib->text, std::string("Can not find WinPcap!"));
         auto rights = CaptureCheckMessage({true, false}, "/x/QX250VTQoSAP");
         QVERIFY(rights);
-        QVERIFY(rights->text.find("setcap cap_net_raw,cap_net_admin+ep /x/QX250VTQoSAP") !=
+        QVERIFY(rights->text.find("setcap cap_net_raw+ep /x/QX250VTQoSAP") !=
                 std::string::npos);
     }
 };
