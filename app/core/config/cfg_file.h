@@ -13,15 +13,7 @@
 
 namespace qx::app {
 
-struct CfgReadResult {
-    // 1: the file existed and was read (up to its end line, its end, or the error below);
-    // 0: it does not exist or could not be opened, and the configuration is unchanged.
-    int status = 0;
-    // Set when reading stopped on a value that does not convert (or the file could not be
-    // opened or read): lines before it stay applied, later ones are not read. The caller shows
-    // it and abandons the operation that read the file. A missing file sets nothing.
-    std::optional<ErrorMessage> error;
-};
+using CfgReadResult = SettingsReadResult;
 
 // Streams the file in blocks: memory use does not grow with the file's size. Only regular
 // files are read.

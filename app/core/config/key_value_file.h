@@ -74,6 +74,17 @@ struct KeyValueFileResult {
     std::optional<ErrorMessage> error;
 };
 
+// What a settings file's reader (configuration, colours) tells its caller.
+struct SettingsReadResult {
+    // 1: the file existed and was read (up to its end line, its end, or the error below);
+    // 0: it is missing or could not be opened, and the settings are unchanged.
+    int status = 0;
+    // A value that does not convert (or a file that could not be opened or read): reading
+    // stopped there, earlier lines stay applied. The caller shows it and abandons what it read
+    // the file for. A missing file sets nothing.
+    std::optional<ErrorMessage> error;
+};
+
 // Streams the file through a reader: memory stays small whatever the file's size.
 KeyValueFileResult ReadKeyValueFile(const std::filesystem::path& path, KeyValueHandler onPair);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/config/error_message.h"
+#include "core/config/key_value_file.h"
 
 #include <array>
 #include <cstdint>
@@ -46,13 +47,9 @@ void NotifyChartColorsChanged();
 // "cfg/colorcfg.col" under startDir.
 std::filesystem::path ColorFilePath(const std::filesystem::path& startDir);
 
-struct ColorReadResult {
-    // 1: the file existed and was read; 0: missing or not a regular file, settings unchanged.
-    int status = 0;
-    // A value that does not convert: reading stopped there, earlier lines stay applied. The
-    // caller shows it (caption "Error", "'X' is not a valid integer value").
-    std::optional<ErrorMessage> error;
-};
+// The error of a value that does not convert: caption "Error", "'X' is not a valid integer
+// value".
+using ColorReadResult = SettingsReadResult;
 
 // Lines up to "##end##" or the end of the file; split at the first "="; the 21 keys compared
 // exactly; the value converted by StrToInt; unknown keys ignored; the last repeated key wins.
