@@ -74,6 +74,8 @@ signals:
     void testCfgCommandEnabled(bool enabled);
     // The panel's Open button asks the main window for its Load Report command.
     void openReportRequested();
+    // A refused start's Yes asks the main window for its Test Configuration command.
+    void testCfgRequested();
 
 public:
     // Controls, for the main window's tests and for screenshots (the tables, charts and axis
@@ -81,6 +83,7 @@ public:
     QToolButton *tbReadCtr, *tbStopCtr, *tbClearCtr, *tbOpen, *tbSave, *ToolButton3;
     QLabel *lblTxPort, *lblRxPort;
     QLineEdit *edtStartTime, *edtElapsedTime;
+    QLineEdit* edtRemainingTime; // the test time still to come, above the elapsed time
     qx::app::ResultGrid *ASGTx, *ASGRx, *ASGLatency;
     qx::app::RotarySwitch* VRotary;
     QRadioButton *rbRealTime, *rbElapsedTime;
@@ -103,6 +106,7 @@ private:
     void showTables(const qx::app::ResultTableTexts& t);
     QStringList timeLabels(bool elapsed) const;
     void afterRun();
+    void refuseStart(const QString& question);
 
     QPointer<TTorvoQoSProgressBarForm> progress_;
     qx::app::TesterApi* tester_ = nullptr;

@@ -3,7 +3,10 @@
 #include "core/execute/run_templates.h"
 #include "engine_rig.h"
 
+#include <QDir>
 #include <QFile>
+
+#include <functional>
 
 using qx::app::ExecuteEngine;
 using qx::app::TestConfig;
@@ -252,3 +255,75 @@ TEST(RunEngine, ReportsStopArrivingTwoMoreRowsThenNone) {
 }
 
 } // namespace
+
+// Nothing to measure: no run at all, no library call, no report; the question names what to set.
+TEST(RunEngine, StartWithNothingToMeasureIsRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(TestConfig&)> change;
+        const char* named; // in the question
+    };
+    const Case cases[] = {
+        {"no stream", [](TestConfig& c) { c.EnableStream.fill(0); }, "enables no stream"},
+        {"test time 0", [](TestConfig& c) { c.TestTime = 0; }, "\"Test Time (Second)\""},
+        {"test time 4", [](TestConfig& c) { c.TestTime = 4; }, "test time is 4 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig;
+        QStringList asked;
+        int starting = 0;
+        QObject::connect(&rig.engine, &ExecuteEngine::startRefused,
+                         [&](const QString& q) { asked << q; });
+        QObject::connect(&rig.engine, &ExecuteEngine::runStarting, [&] { ++starting; });
+        TestConfig cfg = TwoStreamConfig(0, 10, 5);
+        c.change(cfg);
+        EXPECT_FALSE(rig.engine.start(cfg));
+        rig.clock.advance(20'000);
+        EXPECT_FALSE(rig.engine.busy());
+        EXPECT_EQ(starting, 0);
+        EXPECT_TRUE(rig.library.calls.isEmpty());
+        EXPECT_FALSE(QDir(rig.dir.filePath("Log")).exists());
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked[0].contains(c.named)) << asked[0].toStdString();
+        EXPECT_TRUE(asked[0].endsWith("Do you want to open the test configuration?"));
+    }
+    EngineRig rig; // the shortest test the configuration window allows runs
+    EXPECT_TRUE(rig.engine.start(TwoStreamConfig(0, 10, 5)));
+}
+
+// Each fixed wait counts its seconds down from its start, so no set-up step looks stuck, and the
+// test time counts down from TestTime to 0.
+TEST(RunEngine, WaitsAndTestTimeCountDown) {
+    EngineRig rig;
+    QString step;
+    QStringList waits; // "step: seconds left"
+    std::vector<int> runLeft;
+    std::vector<int64_t> runLeftAt;
+    QObject::connect(&rig.engine, &ExecuteEngine::setupStep,
+                     [&](int, const QString& text) { step = text; });
+    QObject::connect(&rig.engine, &ExecuteEngine::runStarted, [&] { step = "drain"; });
+    QObject::connect(&rig.engine, &ExecuteEngine::waitSecondsLeft,
+                     [&](int s) { waits << QStringLiteral("%1: %2").arg(step).arg(s); });
+    QObject::connect(&rig.engine, &ExecuteEngine::runSecondsLeft, [&](int s) {
+        runLeft.push_back(s);
+        runLeftAt.push_back(rig.clock.monotonicMs());
+    });
+    rig.clock.advance(250); // 3.75 s to the end of WaitSeconds(3)
+    ASSERT_TRUE(rig.engine.start(TwoStreamConfig(0, 10, 5)));
+    rig.runToIdle();
+    EXPECT_EQ(
+        waits,
+        QStringList({"Change media type of receive port: 4", "Change media type of receive port: 3",
+                     "Change media type of receive port: 2", "Change media type of receive port: 1",
+                     "Send learning packet: 2", "Send learning packet: 1", "drain: 4", "drain: 3",
+                     "drain: 2", "drain: 1"}));
+    ASSERT_FALSE(runLeft.empty());
+    EXPECT_EQ(runLeft.front(), 5);
+    EXPECT_EQ(runLeft.back(), 0);
+    for (size_t i = 1; i < runLeft.size(); ++i) // a second less for every second gone
+        EXPECT_EQ(runLeft[0] - runLeft[i],
+                  std::min<int64_t>(5, (runLeftAt[i] - runLeftAt[0]) / 1000))
+            << i;
+    EXPECT_EQ(rig.clock.activeTimers(), 0u);
+}
