@@ -234,6 +234,7 @@ void ExecuteEngine::waitTestTime() {
 
 void ExecuteEngine::endRun() {
     setState(State::Ending);
+    emit runSecondsLeft(0); // the test time is over, or stopped
     if (demo_)
         return finishRun();
     library_.StopTxPkt(1);

@@ -80,7 +80,7 @@ signals:
     void setupFinished();
     // The run's test time begins; `startText` is the local date and time.
     void runStarted(const QString& startText);
-    // At the start of the test time and every second of it: secondsLeft().
+    // At the start of the test time and every second of it: secondsLeft(); 0 when it ends.
     void runSecondsLeft(int seconds);
     // At the start of a fixed wait (set-up's 3 s and 2 s, the 4 s drain) and every second of
     // it: the seconds the wait still lasts, so that a long step is seen to progress.

@@ -60,6 +60,9 @@ int main(int argc, char** argv) {
     chartColors() = DefaultChartColors();
     QtMessageBox box;
     setMessageBox(&box);
+    // Before the windows, so that they go first at the end.
+    qx::test::FakeTester tester;
+    ManualRunClock clock(QDateTime::currentMSecsSinceEpoch());
 
     QMainWindow main;
     main.setWindowTitle("QX-250VT QoS");
@@ -90,8 +93,6 @@ int main(int argc, char** argv) {
         return QApplication::exec();
     }
 
-    qx::test::FakeTester tester;
-    ManualRunClock clock(QDateTime::currentMSecsSinceEpoch());
     auto* progress = new TTorvoQoSProgressBarForm(
         area, [&main](bool blocked) { main.menuBar()->setEnabled(!blocked); });
     auto* panel = new TTorvoQoSExecuteForm;
