@@ -1,7 +1,7 @@
 // The latency chart.
 #include "widgets/latency_chart.h"
 
-#include <QToolTip>
+#include "widgets/hover_tip.h"
 
 #include <cmath>
 
@@ -118,11 +118,7 @@ QString LatencyChart::hoverText(const QPointF& pixel) const {
 
 void LatencyChart::mouseMoveEvent(QMouseEvent* event) {
     QCustomPlot::mouseMoveEvent(event);
-    const QString text = hoverText(event->position());
-    if (text.isEmpty())
-        QToolTip::hideText();
-    else
-        QToolTip::showText(event->globalPosition().toPoint(), text, this);
+    ShowHoverTip(this, event, hoverText(event->position()));
 }
 
 } // namespace qx::app

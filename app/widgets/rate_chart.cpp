@@ -1,7 +1,7 @@
 // The rate chart.
 #include "widgets/rate_chart.h"
 
-#include <QToolTip>
+#include "widgets/hover_tip.h"
 
 #include <cmath>
 
@@ -188,11 +188,7 @@ QString RateChart::hoverText(const QPointF& pixel) const {
 
 void RateChart::mouseMoveEvent(QMouseEvent* event) {
     QCustomPlot::mouseMoveEvent(event);
-    const QString text = hoverText(event->position());
-    if (text.isEmpty())
-        QToolTip::hideText();
-    else
-        QToolTip::showText(event->globalPosition().toPoint(), text, this);
+    ShowHoverTip(this, event, hoverText(event->position()));
 }
 
 void RateChart::setPanning(bool on) {
