@@ -2,7 +2,6 @@
 // the drain of late reports, and the report file.
 #include "core/execute/execute_engine.h"
 
-#include "core/execute/start_check.h"
 #include "core/shell/message_box.h"
 
 #include <QDateTime>
@@ -100,10 +99,6 @@ void ExecuteEngine::clearCounters() {
 bool ExecuteEngine::start(const TestConfig& cfg) {
     if (state_ != State::Idle)
         return false;
-    if (const std::optional<NothingToMeasure> why = CheckMeasurable(cfg)) {
-        emit startRefused(QString::fromStdString(RefusedStartText(*why)));
-        return false;
-    }
     cfg_ = cfg;
     stopInSetup_ = false;
     lastReportPath_.clear();

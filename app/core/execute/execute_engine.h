@@ -7,7 +7,7 @@
 //        Running --TestTime + 1 s or stop--> Ending --(4 s drain unless stopped)--> Idle
 //
 // A start is accepted only in Idle, so no second run begins before the first has written its
-// report, and only with something to measure (CheckMeasurable), so no run writes an empty one. A
+// report. A
 // stop during set-up is remembered and ends the run as soon as set-up's calls are done.
 #pragma once
 
@@ -45,8 +45,7 @@ public:
     void setStartDir(const QString& dir) { startDir_ = dir; }
     void setReportIdentity(const ReportIdentity& id) { identity_ = id; }
 
-    // tbReadCtrClick: false (nothing done) unless Idle; false with startRefused when the
-    // configuration has nothing to measure.
+    // tbReadCtrClick: false (nothing done) unless Idle. The callers ask CheckMeasurable first.
     bool start(const TestConfig& cfg);
     // tbStopCtrClick: accepted in any state; outside demo mode it sends the stop commands.
     void stop();
@@ -70,8 +69,6 @@ public:
     const QString& lastReportPath() const { return lastReportPath_; }
 
 signals:
-    // A start was refused: the question to put to the user (open the configuration?).
-    void startRefused(const QString& question);
     // Steps of a start before any library call: the panel resets labels, charts and tables.
     void runStarting(int txPort, int rxPort);
     // Set-up (not in demo mode): show, step and close the progress window.

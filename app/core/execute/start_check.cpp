@@ -1,5 +1,7 @@
 #include "core/execute/start_check.h"
 
+#include "core/config/cfg_form_rules.h"
+
 #include <cctype>
 
 namespace qx::app {
@@ -13,11 +15,12 @@ std::optional<NothingToMeasure> CheckMeasurable(const TestConfig& cfg) {
                                 "the configuration enables no stream",
                                 "tick \"Enable\" of at least one stream in the test configuration"};
     if (cfg.TestTime < kMinTestTime)
-        return NothingToMeasure{NothingToMeasure::Kind::ShortTestTime,
-                                "the test time is " + std::to_string(cfg.TestTime) +
-                                    " s, shorter than the shortest test of " +
-                                    std::to_string(kMinTestTime) + " s",
-                                "set \"Test Time (Second)\" to 5 ~ 3600 in the test configuration"};
+        return NothingToMeasure{
+            NothingToMeasure::Kind::ShortTestTime,
+            "the test time is " + std::to_string(cfg.TestTime) +
+                " s, shorter than the shortest test of " + std::to_string(kMinTestTime) + " s",
+            "set \"Test Time (Second)\" to " + std::to_string(kMinTestTime) + " ~ " +
+                std::to_string(kMaxTestTime) + " in the test configuration"};
     return std::nullopt;
 }
 

@@ -1,6 +1,6 @@
-// Whether a configuration gives a run anything to measure. The test panel (through the run
-// engine) and the runner ask before a start, so neither sets the tester up for a run whose
-// report could only be empty.
+// Whether a configuration gives a run anything to measure. The test panel and the runner ask
+// before they start the run engine, so neither sets the tester up for a run whose report could
+// only be empty. (The engine itself runs what it is given: its tests use short test times.)
 #pragma once
 
 #include "core/config/test_config.h"
@@ -10,9 +10,6 @@
 #include <string>
 
 namespace qx::app {
-
-// The shortest test the configuration window accepts.
-inline constexpr uint32_t kMinTestTime = 5;
 
 struct NothingToMeasure {
     enum class Kind { NoStream, ShortTestTime } kind;

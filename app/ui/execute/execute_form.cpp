@@ -236,7 +236,6 @@ void TTorvoQoSExecuteForm::connectEngine() {
     connect(e, &ExecuteEngine::runSecondsLeft, this, [this](int seconds) {
         edtRemainingTime->setText(ElapsedTimeText(static_cast<uint32_t>(seconds)));
     });
-    connect(e, &ExecuteEngine::startRefused, this, &TTorvoQoSExecuteForm::refuseStart);
     connect(e, &ExecuteEngine::sampleTaken, this, [this](const Sample& s) {
         PlotSample(s);
         FillResultTables(s);
@@ -283,6 +282,9 @@ void TTorvoQoSExecuteForm::showTables(const ResultTableTexts& t) {
 void TTorvoQoSExecuteForm::tbReadCtrClick() {
     tbReadCtr->setChecked(true);
     auto& info = APInfo();
+    if (!engine_->busy())
+        if (const std::optional<NothingToMeasure> why = CheckMeasurable(info.Cfg))
+            return refuseStart(*why);
     engine_->setDemoMode(info.DemoMode != 0);
     engine_->setStartDir(QString::fromStdString(info.StartDir));
     engine_->setReportIdentity({QString::fromStdString(info.TesterMAC),
@@ -292,9 +294,9 @@ void TTorvoQoSExecuteForm::tbReadCtrClick() {
 }
 
 // Nothing to measure: no run, and the way to the configuration that is missing something.
-void TTorvoQoSExecuteForm::refuseStart(const QString& question) {
+void TTorvoQoSExecuteForm::refuseStart(const NothingToMeasure& why) {
     tbReadCtr->setChecked(false);
-    if (showMessage("Information", question.toStdString(), MessageButtons::YesNo) ==
+    if (showMessage("Information", RefusedStartText(why), MessageButtons::YesNo) ==
         MessageAnswer::Yes)
         emit testCfgRequested();
 }

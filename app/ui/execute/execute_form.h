@@ -5,6 +5,7 @@
 
 #include "core/execute/execute_engine.h"
 #include "core/execute/result_tables.h"
+#include "core/execute/start_check.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -106,7 +107,7 @@ private:
     void showTables(const qx::app::ResultTableTexts& t);
     QStringList timeLabels(bool elapsed) const;
     void afterRun();
-    void refuseStart(const QString& question);
+    void refuseStart(const qx::app::NothingToMeasure& why);
 
     QPointer<TTorvoQoSProgressBarForm> progress_;
     qx::app::TesterApi* tester_ = nullptr;

@@ -1,12 +1,13 @@
 // The library calls of a run, their order, arguments and waits; stop, clear and the guards
 // that keep a second run from starting inside the first.
 #include "core/execute/run_templates.h"
+#include "core/execute/start_check.h"
 #include "engine_rig.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <functional>
+#include <optional>
 
 using qx::app::ExecuteEngine;
 using qx::app::TestConfig;
@@ -256,40 +257,44 @@ TEST(RunEngine, ReportsStopArrivingTwoMoreRowsThenNone) {
 
 } // namespace
 
-// Nothing to measure: no run at all, no library call, no report; the question names what to set.
-TEST(RunEngine, StartWithNothingToMeasureIsRefused) {
+// Nothing to measure: what is missing and what to set, for the panel's question and the
+// runner's reason.
+TEST(StartCheck, NamesWhatIsMissingAndWhatToSet) {
+    using Kind = qx::app::NothingToMeasure::Kind;
     struct Case {
         const char* name;
         std::function<void(TestConfig&)> change;
-        const char* named; // in the question
+        std::optional<Kind> kind;
+        const char* problem;
     };
     const Case cases[] = {
-        {"no stream", [](TestConfig& c) { c.EnableStream.fill(0); }, "enables no stream"},
-        {"test time 0", [](TestConfig& c) { c.TestTime = 0; }, "\"Test Time (Second)\""},
-        {"test time 4", [](TestConfig& c) { c.TestTime = 4; }, "test time is 4 s"},
+        {"no stream", [](TestConfig& c) { c.EnableStream.fill(0); }, Kind::NoStream,
+         "the configuration enables no stream"},
+        {"no stream, no test time",
+         [](TestConfig& c) {
+             c.EnableStream.fill(0);
+             c.TestTime = 0;
+         },
+         Kind::NoStream, "the configuration enables no stream"},
+        {"test time 4", [](TestConfig& c) { c.TestTime = 4; }, Kind::ShortTestTime,
+         "the test time is 4 s, shorter than the shortest test of 5 s"},
+        {"one stream, 5 s", [](TestConfig& c) { c.EnableStream = {0, 0, 0, 0, 0, 0, 0, 1}; },
+         std::nullopt, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EngineRig rig;
-        QStringList asked;
-        int starting = 0;
-        QObject::connect(&rig.engine, &ExecuteEngine::startRefused,
-                         [&](const QString& q) { asked << q; });
-        QObject::connect(&rig.engine, &ExecuteEngine::runStarting, [&] { ++starting; });
         TestConfig cfg = TwoStreamConfig(0, 10, 5);
         c.change(cfg);
-        EXPECT_FALSE(rig.engine.start(cfg));
-        rig.clock.advance(20'000);
-        EXPECT_FALSE(rig.engine.busy());
-        EXPECT_EQ(starting, 0);
-        EXPECT_TRUE(rig.library.calls.isEmpty());
-        EXPECT_FALSE(QDir(rig.dir.filePath("Log")).exists());
-        ASSERT_EQ(asked.size(), 1);
-        EXPECT_TRUE(asked[0].contains(c.named)) << asked[0].toStdString();
-        EXPECT_TRUE(asked[0].endsWith("Do you want to open the test configuration?"));
+        const auto why = qx::app::CheckMeasurable(cfg);
+        ASSERT_EQ(why.has_value(), c.kind.has_value());
+        if (!why)
+            continue;
+        EXPECT_EQ(why->kind, *c.kind);
+        EXPECT_EQ(why->problem, c.problem);
+        const std::string question = qx::app::RefusedStartText(*why);
+        EXPECT_NE(question.find(why->remedy.substr(1)), std::string::npos) << question;
+        EXPECT_TRUE(question.ends_with("Do you want to open the test configuration?"));
     }
-    EngineRig rig; // the shortest test the configuration window allows runs
-    EXPECT_TRUE(rig.engine.start(TwoStreamConfig(0, 10, 5)));
 }
 
 // Each fixed wait counts its seconds down from its start, so no set-up step looks stuck, and the
