@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace qx::cli {
 
@@ -102,6 +103,30 @@ std::string LiveTable::update(const LiveSample& s) {
     const std::string t = table(s);
     linesDrawn_ = static_cast<int>(std::count(t.begin(), t.end(), '\n'));
     return out + t;
+}
+
+namespace {
+constexpr const char* kLineStart = "\r\033[K"; // back to the line's start and erase it
+} // namespace
+
+std::string StatusLine::step(const std::string& text) {
+    text_ = text;
+    if (!terminal_)
+        return text + "\n";
+    shown_ = true;
+    return kLineStart + text;
+}
+
+std::string StatusLine::secondsLeft(int seconds) {
+    if (!terminal_ || !shown_)
+        return {};
+    return kLineStart + text_ + " (" + std::to_string(seconds) + " s)";
+}
+
+std::string StatusLine::clear() {
+    if (!std::exchange(shown_, false))
+        return {};
+    return kLineStart;
 }
 
 } // namespace qx::cli

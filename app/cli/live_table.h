@@ -24,6 +24,22 @@ struct LiveSample {
     std::array<bool, qx::app::kStreamCount> latencyValid{};
 };
 
+// What the runner is doing until its table starts: on a terminal one line written over in place
+// (the step, then the seconds its wait still lasts), otherwise a line per step for a log.
+class StatusLine {
+public:
+    explicit StatusLine(bool terminal) : terminal_(terminal) {}
+    std::string step(const std::string& text);
+    std::string secondsLeft(int seconds); // nothing outside a terminal
+    // Erases the terminal's status line, so that what follows starts on a clean line.
+    std::string clear();
+
+private:
+    bool terminal_;
+    bool shown_ = false;
+    std::string text_;
+};
+
 class LiveTable {
 public:
     LiveTable(const qx::app::TestConfig& cfg, bool terminal) : cfg_(cfg), terminal_(terminal) {}

@@ -7,6 +7,7 @@
 #include "core/execute/execute_engine.h"
 #include "core/execute/report.h"
 #include "core/execute/run_clock.h"
+#include "core/execute/start_check.h"
 #include "core/shell/ap_info.h"
 #include "core/shell/message_box.h"
 #include "core/shell/startup.h"
@@ -100,6 +101,13 @@ std::string describe(const TestConfig& cfg) {
     return b;
 }
 
+void writeOut(std::FILE* out, const std::string& text) {
+    if (text.empty())
+        return;
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fflush(out);
+}
+
 // The engine tells a window's user of a report it could not write with a message box; the
 // runner says it itself, once, as its exit reason, so that one message is left out here.
 class RunnerMessageBox final : public qx::app::MessageBox {
@@ -119,8 +127,9 @@ public:
 
 class Run {
 public:
-    Run(const TestConfig& cfg, bool demo, qx::app::TesterApi& library, std::FILE* out)
-        : cfg_(cfg), out_(out), clock_(1.0),
+    Run(const TestConfig& cfg, bool demo, qx::app::TesterApi& library, std::FILE* out,
+        StatusLine& status)
+        : cfg_(cfg), out_(out), status_(status), clock_(1.0),
           engine_(APInfo().PortStats, APInfo().DecoderInputs, library, clock_),
           table_(cfg, ::isatty(::fileno(out)) == 1) {
         engine_.setDemoMode(demo);
@@ -130,9 +139,14 @@ public:
                                    QString::fromStdString(APInfo().Device.hwVersion()),
                                    QString::fromStdString(APInfo().APVersion)});
         QObject::connect(&engine_, &ExecuteEngine::setupStep, [this](int, const QString& text) {
-            std::fprintf(out_, "%s\n", text.toLocal8Bit().constData());
-            std::fflush(out_);
+            writeOut(out_, status_.step(text.toLocal8Bit().toStdString()));
         });
+        QObject::connect(&engine_, &ExecuteEngine::waitSecondsLeft, [this](int seconds) {
+            if (engine_.state() == ExecuteEngine::State::SettingUp)
+                writeOut(out_, status_.secondsLeft(seconds));
+        });
+        QObject::connect(&engine_, &ExecuteEngine::setupFinished,
+                         [this] { writeOut(out_, status_.clear()); });
         QObject::connect(&engine_, &ExecuteEngine::sampleTaken, [this](const qx::app::Sample& s) {
             const std::string text = table_.update(liveSample(s));
             std::fwrite(text.data(), 1, text.size(), out_);
@@ -180,6 +194,7 @@ private:
     RunnerMessageBox box_;
     TestConfig cfg_;
     std::FILE* out_;
+    StatusLine& status_;
     qx::app::QtRunClock clock_;
     ExecuteEngine engine_;
     LiveTable table_;
@@ -209,15 +224,24 @@ int RunTestCommand(const CliOptions& opts) {
     TestConfig cfg = std::get<TestConfig>(loaded);
     if (opts.testTime)
         cfg.TestTime = *opts.testTime;
-    // Judge the configuration before the tester is touched: a run that cannot get a verdict
-    // is not started.
+    // Judge the configuration before the tester is touched: a run with nothing to measure, or
+    // one that cannot get a verdict, is not started.
+    if (const auto why = qx::app::CheckMeasurable(cfg))
+        return FailCannotRun(cfgName + ": " + why->problem +
+                             (why->kind == qx::app::NothingToMeasure::Kind::ShortTestTime
+                                  ? " (set TestTime, or give --time 5..3600)"
+                                  : ""));
     if (auto e = ExpectQos(cfg, verdictOptions); std::holds_alternative<VerdictError>(e))
         return FailCannotRun(cfgName + ": " + std::get<VerdictError>(e).text);
 
+    StatusLine status(::isatty(::fileno(out)) == 1);
     if (opts.demo) {
         std::fprintf(out, "Demo mode: made-up values, no tester\n");
     } else {
-        if (auto err = tester.connect())
+        const auto err =
+            tester.connect([&](const std::string& step) { writeOut(out, status.step(step)); });
+        writeOut(out, status.clear());
+        if (err)
             return FailCannotRun(*err);
         std::fprintf(out, "Tester: %s, MAC %s, hardware %s\n", tester.description().c_str(),
                      APInfo().TesterMAC.c_str(), APInfo().Device.hwVersion().c_str());
@@ -226,7 +250,7 @@ int RunTestCommand(const CliOptions& opts) {
     std::fflush(out);
 
     installStopSignals();
-    Run run(cfg, opts.demo, tester.library(), out);
+    Run run(cfg, opts.demo, tester.library(), out, status);
     const bool ran = run.exec();
     // The tester is left as the program leaves it when it closes.
     tester.leaveNeutral();

@@ -54,7 +54,13 @@ public:
 
 } // namespace
 
-std::optional<std::string> RunnerTester::connect() {
+std::optional<std::string>
+RunnerTester::connect(const std::function<void(const std::string&)>& step) {
+    const auto say = [&step](const std::string& text) {
+        if (step)
+            step(text);
+    };
+    say("Finding the QX-250VT tester");
     const qx::app::CaptureCheck check = qx::app::CheckCapture();
     if (!check.libraryLoads)
         return std::string("the capture library libpcap cannot be loaded");
@@ -74,9 +80,11 @@ std::optional<std::string> RunnerTester::connect() {
                            "IF alias \"QX-250VT Ethernet Adapter\"; --demo runs without one)");
     description[sizeof description - 1] = '\0';
     description_ = description;
+    say("Connecting to the tester on " + description_);
     if (lib.ConnectToTorvoDevice() == 0)
         return "cannot connect to the QX-250VT tester on " + description_;
     connected_ = true;
+    say("Reading the tester's state");
     qx::app::InitShellFields(lib);
     qx::app::FindTesterMAC();
     qx::app::InitialTesterQueries(lib);

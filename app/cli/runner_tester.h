@@ -5,6 +5,7 @@
 
 #include "core/shell/tester_api.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -15,8 +16,8 @@ public:
     // Checks the right to capture, detects and connects the tester, installs the report
     // dispatch, sets the shell's fields (StartDir is the current folder) and asks the tester for
     // its board status, both link states and PG mode, as the program does when it shows its
-    // main window. The reason when it cannot: one line.
-    std::optional<std::string> connect();
+    // main window. `step` hears each stage as it begins. The reason when it cannot: one line.
+    std::optional<std::string> connect(const std::function<void(const std::string&)>& step = {});
     // Demo mode: the program's demo fields; no library call.
     void startDemo();
 

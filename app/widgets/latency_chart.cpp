@@ -1,6 +1,8 @@
 // The latency chart.
 #include "widgets/latency_chart.h"
 
+#include "widgets/hover_tip.h"
+
 #include <cmath>
 
 namespace qx::app {
@@ -55,6 +57,7 @@ LatencyChart::LatencyChart(QWidget* parent) : QCustomPlot(parent) {
     }
     clearLatencies();
     applyColors(ChartColors{});
+    setMouseTracking(true); // hover labels without a button held
 }
 
 void LatencyChart::setLatency(int stream, double ms) {
@@ -99,6 +102,23 @@ void LatencyChart::applyColors(const ChartColors& c) {
         bars_[n - 1]->setPen(QPen(col.darker(130)));
         marks_[n - 1]->setColor(axis.lightness() < 60 ? QColor(Qt::white) : axis);
     }
+}
+
+QString LatencyChart::hoverText(const QPointF& pixel) const {
+    for (int n = 1; n <= kStreams; ++n) {
+        if (latency_[n - 1] <= 0 || bars_[n - 1]->selectTest(pixel, false) < 0)
+            continue;
+        const QString time = timeOf_ ? timeOf_() : QString();
+        return QStringLiteral("Stream %1\n").arg(n) +
+               (time.isEmpty() ? QString() : time + QLatin1Char('\n')) +
+               QStringLiteral("Latency %1 ms").arg(MarkText(latency_[n - 1]));
+    }
+    return {};
+}
+
+void LatencyChart::mouseMoveEvent(QMouseEvent* event) {
+    QCustomPlot::mouseMoveEvent(event);
+    ShowHoverTip(this, event, hoverText(event->position()));
 }
 
 } // namespace qx::app

@@ -10,6 +10,7 @@
 #include <qcustomplot.h>
 
 #include <array>
+#include <functional>
 
 namespace qx::app {
 
@@ -31,7 +32,17 @@ public:
 
     QCPBars* bar(int stream) const { return bars_[stream - 1]; }
 
+    // The time of the sample the bars show, for the hover label.
+    void setTimeSource(std::function<QString()> source) { timeOf_ = std::move(source); }
+    // What hovering at `pixel` shows: the stream of the bar there, the time and its latency ("" off
+    // the bars). Its tooltip shows it.
+    QString hoverText(const QPointF& pixel) const;
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+
 private:
+    std::function<QString()> timeOf_;
     std::array<QCPBars*, kStreams> bars_{};
     std::array<QCPItemText*, kStreams> marks_{};
     std::array<double, kStreams> latency_{};

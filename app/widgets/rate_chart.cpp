@@ -1,6 +1,8 @@
 // The rate chart.
 #include "widgets/rate_chart.h"
 
+#include "widgets/hover_tip.h"
+
 #include <cmath>
 
 namespace qx::app {
@@ -38,11 +40,15 @@ void TimeLabelTicker::dropBefore(int x) {
     }
 }
 
-QString TimeLabelTicker::getTickLabel(double tick, const QLocale&, QChar, int) {
-    const long i = std::lround(tick) - first_;
-    if (std::fabs(tick - std::round(tick)) > 1e-6 || i < 0 || i >= size())
+QString TimeLabelTicker::labelAt(double x) const {
+    const long i = std::lround(x) - first_;
+    if (std::fabs(x - std::round(x)) > 1e-6 || i < 0 || i >= size())
         return {};
     return labels_[static_cast<size_t>(i)];
+}
+
+QString TimeLabelTicker::getTickLabel(double tick, const QLocale&, QChar, int) {
+    return labelAt(tick);
 }
 
 double TimeLabelTicker::getTickStep(const QCPRange& range) {
@@ -79,6 +85,11 @@ RateChart::RateChart(QWidget* parent) : QCustomPlot(parent), ticker_(new TimeLab
     axisRect()->setRangeDrag(Qt::Horizontal);
     axisRect()->setRangeZoom(Qt::Orientations());
     applyColors(ChartColors{}, 1);
+    setMouseTracking(true); // hover labels without a button held
+    connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] {
+        if (fit_)
+            fitValueAxis();
+    });
 }
 
 void RateChart::clearSamples() {
@@ -100,6 +111,8 @@ void RateChart::addSample(int x, const QString& label, const std::array<double, 
         for (QCPGraph* g : curves_)
             g->data()->removeBefore(keepFrom);
     }
+    if (fit_)
+        fitValueAxis();
 }
 
 void RateChart::scrollTo(int x) {
@@ -120,8 +133,62 @@ void RateChart::setKeyRange(double lower, double upper) {
 }
 
 void RateChart::setValueMaximum(double mbps) {
+    fit_ = false;
     yAxis->setRange(0, mbps);
     yAxis2->setRange(0, mbps);
+}
+
+void RateChart::setFitToData(bool on) {
+    fit_ = on;
+    if (fit_)
+        fitValueAxis();
+}
+
+// 0 to a tenth above the highest rate shown, rounded up to a step of the grid, so that equal
+// streams at a few Mb/s fill the chart instead of its bottom eighth.
+void RateChart::fitValueAxis() {
+    double top = 0;
+    for (QCPGraph* g : curves_) {
+        bool found = false;
+        const QCPRange r = g->getValueRange(found, QCP::sdBoth, xAxis->range());
+        if (found)
+            top = std::max(top, r.upper);
+    }
+    if (!(top > 0))
+        return; // nothing to fit: the scale stays
+    const double want = top * 1.1;
+    const double step = std::pow(10.0, std::floor(std::log10(want))) / 2;
+    const double upper = std::ceil(want / step) * step;
+    yAxis->setRange(0, upper);
+    yAxis2->setRange(0, upper);
+}
+
+QString RateChart::lastLabel() const {
+    return ticker_->labelAt(ticker_->first() + ticker_->size() - 1);
+}
+
+QString RateChart::hoverText(const QPointF& pixel) const {
+    const double key = std::round(xAxis->pixelToCoord(pixel.x()));
+    QStringList lines;
+    for (int n = 1; n <= kStreams; ++n) {
+        QCPGraph* g = curves_[n - 1];
+        const double d = g->selectTest(pixel, false);
+        if (d < 0 || d > selectionTolerance())
+            continue;
+        const auto it = g->data()->findBegin(key, false);
+        if (it == g->data()->constEnd() || it->key != key)
+            continue;
+        lines << QStringLiteral("Stream %1: %2 Mb/s").arg(n).arg(it->value, 0, 'f', 2);
+    }
+    if (lines.isEmpty())
+        return {};
+    const QString time = ticker_->labelAt(key);
+    return (time.isEmpty() ? QString() : time + QLatin1Char('\n')) + lines.join(QLatin1Char('\n'));
+}
+
+void RateChart::mouseMoveEvent(QMouseEvent* event) {
+    QCustomPlot::mouseMoveEvent(event);
+    ShowHoverTip(this, event, hoverText(event->position()));
 }
 
 void RateChart::setPanning(bool on) {

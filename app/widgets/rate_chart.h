@@ -29,6 +29,7 @@ public:
     void dropBefore(int x);
     int first() const { return first_; }
     int size() const { return static_cast<int>(labels_.size()); }
+    QString labelAt(double x) const; // "" off the samples or between them
 
 protected:
     QString getTickLabel(double tick, const QLocale& locale, QChar formatChar,
@@ -63,6 +64,10 @@ public:
 
     void setKeyRange(double lower, double upper);
     void setValueMaximum(double mbps); // left and right axes 0..mbps
+    // Fit to data: the left and right axes follow the highest rate shown in the bottom axis's
+    // range (0..a little above it) until setValueMaximum or setFitToData(false).
+    void setFitToData(bool on);
+    bool fitToData() const { return fit_; }
     // Horizontal panning by mouse (after a run); zoom stays off.
     void setPanning(bool on);
 
@@ -71,8 +76,19 @@ public:
     void applyColors(const ChartColors& colors, int selected);
 
     QCPGraph* curve(int stream) const { return curves_[stream - 1]; } // 1..8
+    // Time label of the newest sample ("" when none).
+    QString lastLabel() const;
+    // What hovering at `pixel` shows: the time of the nearest sample and the rate of each curve
+    // that passes within the selection tolerance ("" when none does). Its tooltip shows it.
+    QString hoverText(const QPointF& pixel) const;
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    void fitValueAxis();
+
+    bool fit_ = false;
     std::array<QCPGraph*, kStreams> curves_{};
     QSharedPointer<TimeLabelTicker> ticker_;
 };

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 namespace qx::app {
 
@@ -43,6 +44,10 @@ ResultsPanel::ResultsPanel(QWidget* window) : QWidget(window) {
     VRotary = new RotarySwitch(g1);
     VRotary->setObjectName("VRotary");
     connect(VRotary, &RotarySwitch::positionChanged, this, &ResultsPanel::VRotaryChange);
+    chkFitToData = new QCheckBox(QStringLiteral("Fit to data"), g1);
+    chkFitToData->setObjectName("chkFitToData");
+    chkFitToData->setToolTip(QStringLiteral("Scale the vertical axis to the rates shown"));
+    connect(chkFitToData, &QCheckBox::toggled, this, &ResultsPanel::chkFitToDataClick);
 
     QGroupBox* g2 = group(this, "GroupBox2", "Horizontal Axis Unit of Rx Line Rate");
     rbRealTime = new QRadioButton(QStringLiteral("Real Time"), g2);
@@ -65,6 +70,8 @@ ResultsPanel::ResultsPanel(QWidget* window) : QWidget(window) {
 
     RptChart = new RateChart(this);
     LChart = new LatencyChart(this);
+    // The bars show the newest sample: its time is the rate chart's last label.
+    LChart->setTimeSource([this] { return RptChart->lastLabel(); });
 }
 
 void ResultsPanel::setColumnWidths(const QList<int>& tx, const QList<int>& rx,
@@ -76,6 +83,11 @@ void ResultsPanel::setColumnWidths(const QList<int>& tx, const QList<int>& rx,
 }
 
 void ResultsPanel::fitToPlaces() {
+    // The switch's group's lower left corner, below the switch's lowest captions.
+    const QWidget* g1 = chkFitToData->parentWidget();
+    const QSize fit = chkFitToData->sizeHint();
+    chkFitToData->setGeometry(4, g1->height() - fit.height() + 1, fit.width(), fit.height());
+    chkFitToData->raise();
     for (ResultGrid* g : {ASGTx, ASGRx, ASGLatency})
         for (int r = 0; r < g->rowCount(); ++r)
             g->setRowHeight(r, (g->height() - 4) / g->rowCount());
@@ -118,7 +130,18 @@ void ResultsPanel::colourCharts() {
 }
 
 void ResultsPanel::VRotaryChange() {
+    // Turning the switch chooses its scale: fit to data is off again.
+    const QSignalBlocker quiet(chkFitToData);
+    chkFitToData->setChecked(false);
     RptChart->setValueMaximum(RateAxisMaximum(VRotary->position()));
+    RptChart->replot();
+}
+
+void ResultsPanel::chkFitToDataClick() {
+    if (chkFitToData->isChecked())
+        RptChart->setFitToData(true);
+    else
+        RptChart->setValueMaximum(RateAxisMaximum(VRotary->position()));
     RptChart->replot();
 }
 

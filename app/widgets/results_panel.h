@@ -32,7 +32,8 @@ public:
         std::function<int()> sampleCount;
     };
 
-    // Object names: ASGTx, ASGRx, ASGLatency, GroupBox1 with VRotary, GroupBox2 with
+    // Object names: ASGTx, ASGRx, ASGLatency, GroupBox1 with VRotary (and chkFitToData, which
+    // the panel places in the group's corner itself), GroupBox2 with
     // rbRealTime and rbElapsedTime, GroupBox3 with chkFullRange, RptChart, LChart.
     explicit ResultsPanel(QWidget* window);
 
@@ -57,6 +58,8 @@ public:
 
     // Handlers of the axis controls.
     void VRotaryChange();
+    // Fit to data: the rate axis follows the rates shown; unticked, the switch's scale again.
+    void chkFitToDataClick();
     void rbRealTimeClick();
     void rbElapsedTimeClick();
     void chkFullRangeClick();
@@ -65,6 +68,7 @@ public:
     RotarySwitch* VRotary;
     QRadioButton *rbRealTime, *rbElapsedTime;
     QCheckBox* chkFullRange;
+    QCheckBox* chkFitToData;
     RateChart* RptChart;
     LatencyChart* LChart;
 

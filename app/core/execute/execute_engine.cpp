@@ -18,6 +18,11 @@ constexpr int kDrainMs = 4000;
 constexpr int kTickMs = 1000;
 constexpr int64_t kLongestTimerMs = 3'600'000; // longer waits are re-armed
 
+// Whole seconds, rounded up, so a wait shows 1 s until it is over.
+int SecondsUp(int64_t ms) {
+    return ms <= 0 ? 0 : static_cast<int>((ms + 999) / 1000);
+}
+
 QDateTime LocalTime(int64_t calendarMs) {
     return QDateTime::fromMSecsSinceEpoch(calendarMs);
 }
@@ -35,6 +40,7 @@ ExecuteEngine::ExecuteEngine(stats::PortStatStore& stats, stats::SharedDecoderIn
 ExecuteEngine::~ExecuteEngine() {
     clock_.stopTimer(wait_);
     clock_.stopTimer(sampler_);
+    clock_.stopTimer(countdown_);
 }
 
 void ExecuteEngine::setState(State s) {
@@ -45,16 +51,33 @@ void ExecuteEngine::setState(State s) {
 }
 
 void ExecuteEngine::after(int ms, void (ExecuteEngine::*step)()) {
-    clock_.stopTimer(wait_);
+    cancelWait();
     wait_ = clock_.startTimer(ms, false, [this, step] {
-        wait_ = 0;
+        wait_ = 0; // a one-shot timer is over once it fired
+        clock_.stopTimer(countdown_);
+        countdown_ = 0;
         (this->*step)();
     });
+}
+
+void ExecuteEngine::fixedWait(int ms, void (ExecuteEngine::*step)()) {
+    after(ms, step);
+    waitEnd_ = clock_.monotonicMs() + ms;
+    emit waitSecondsLeft(SecondsUp(ms));
+    countdown_ = clock_.startTimer(
+        1000, true, [this] { emit waitSecondsLeft(SecondsUp(waitEnd_ - clock_.monotonicMs())); });
 }
 
 void ExecuteEngine::cancelWait() {
     clock_.stopTimer(wait_);
     wait_ = 0;
+    clock_.stopTimer(countdown_);
+    countdown_ = 0;
+}
+
+int ExecuteEngine::secondsLeft() const {
+    // The test time ends a second before testEnd_, which waits for the last sample.
+    return state_ == State::Running ? SecondsUp(testEnd_ - 1000 - clock_.monotonicMs()) : 0;
 }
 
 void ExecuteEngine::zeroRecords() {
@@ -113,7 +136,7 @@ void ExecuteEngine::setupMedia() {
         return abortSetup();
     // WaitSeconds(3): until the calendar second is past the start second plus 3.
     const int64_t now = clock_.calendarMs();
-    after(static_cast<int>((now / 1000 + 4) * 1000 - now), &ExecuteEngine::setupLearning);
+    fixedWait(static_cast<int>((now / 1000 + 4) * 1000 - now), &ExecuteEngine::setupLearning);
 }
 
 void ExecuteEngine::setupLearning() {
@@ -126,7 +149,7 @@ void ExecuteEngine::setupLearning() {
     library_.StartTxPkt(2);
     if (stopInSetup_)
         return abortSetup();
-    after(kLearningMs, &ExecuteEngine::setupStreams);
+    fixedWait(kLearningMs, &ExecuteEngine::setupStreams);
 }
 
 void ExecuteEngine::setupStreams() {
@@ -193,6 +216,7 @@ void ExecuteEngine::beginRun() {
     startSampler();
     testEnd_ = clock_.monotonicMs() + (static_cast<int64_t>(cfg_.TestTime) + 1) * 1000;
     emit runStarted(startText);
+    emit runSecondsLeft(secondsLeft());
     waitTestTime();
 }
 
@@ -205,13 +229,14 @@ void ExecuteEngine::waitTestTime() {
 
 void ExecuteEngine::endRun() {
     setState(State::Ending);
+    emit runSecondsLeft(0); // the test time is over, or stopped
     if (demo_)
         return finishRun();
     library_.StopTxPkt(1);
     library_.StopTxPkt(2);
     if (stopEvent_)
         return drainOver();
-    after(kDrainMs, &ExecuteEngine::drainOver);
+    fixedWait(kDrainMs, &ExecuteEngine::drainOver);
 }
 
 void ExecuteEngine::drainOver() {
@@ -305,6 +330,8 @@ void ExecuteEngine::startSampler() {
 }
 
 void ExecuteEngine::tick() {
+    if (state_ == State::Running)
+        emit runSecondsLeft(secondsLeft());
     const uint32_t now = clock_.calendarSeconds();
     if (demo_) {
         ports_ = {1, 2};

@@ -7,7 +7,8 @@
 //        Running --TestTime + 1 s or stop--> Ending --(4 s drain unless stopped)--> Idle
 //
 // A start is accepted only in Idle, so no second run begins before the first has written its
-// report. A stop during set-up is remembered and ends the run as soon as set-up's calls are done.
+// report. A
+// stop during set-up is remembered and ends the run as soon as set-up's calls are done.
 #pragma once
 
 #include "core/config/test_config.h"
@@ -44,7 +45,7 @@ public:
     void setStartDir(const QString& dir) { startDir_ = dir; }
     void setReportIdentity(const ReportIdentity& id) { identity_ = id; }
 
-    // tbReadCtrClick: false (nothing done) unless Idle.
+    // tbReadCtrClick: false (nothing done) unless Idle. The callers ask CheckMeasurable first.
     bool start(const TestConfig& cfg);
     // tbStopCtrClick: accepted in any state; outside demo mode it sends the stop commands.
     void stop();
@@ -62,6 +63,8 @@ public:
     // Calendar seconds of every sample since the start or the last clear, oldest first.
     const std::vector<uint32_t>& sampleTimes() const { return sampleTimes_; }
     const QStringList& reportLines() const { return reportLines_; }
+    // Whole seconds of the test time still to come (0 outside Running).
+    int secondsLeft() const;
     // Path of the last run's report file; empty when it could not be written.
     const QString& lastReportPath() const { return lastReportPath_; }
 
@@ -74,6 +77,11 @@ signals:
     void setupFinished();
     // The run's test time begins; `startText` is the local date and time.
     void runStarted(const QString& startText);
+    // At the start of the test time and every second of it: secondsLeft(); 0 when it ends.
+    void runSecondsLeft(int seconds);
+    // At the start of a fixed wait (set-up's 3 s and 2 s, the 4 s drain) and every second of
+    // it: the seconds the wait still lasts, so that a long step is seen to progress.
+    void waitSecondsLeft(int seconds);
     // An accepted tick: the row is already in reportLines().
     void sampleTaken(const qx::app::Sample& sample);
     // Clear was done: the panel empties charts and tables.
@@ -90,6 +98,8 @@ signals:
 private:
     void setState(State s);
     void after(int ms, void (ExecuteEngine::*step)());
+    // after() for a fixed wait, counting its seconds down with waitSecondsLeft.
+    void fixedWait(int ms, void (ExecuteEngine::*step)());
     void cancelWait();
     void zeroRecords();
     void writeHeader();
@@ -122,7 +132,9 @@ private:
     bool stopInSetup_ = false;   // a stop arrived before the test time began
     RunClock::TimerId wait_ = 0; // the one pending wait of the sequence
     RunClock::TimerId sampler_ = 0;
-    int64_t testEnd_ = 0; // monotonic ms at which the test time is over
+    RunClock::TimerId countdown_ = 0; // seconds of the pending fixed wait
+    int64_t waitEnd_ = 0;             // monotonic ms at which the fixed wait is over
+    int64_t testEnd_ = 0;             // monotonic ms at which the test time is over
     std::array<uint32_t, 2> startTime_{};
     StaleRule stale_;
     std::vector<uint32_t> sampleTimes_;

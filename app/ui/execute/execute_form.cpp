@@ -32,16 +32,29 @@ namespace {
 
 // Places as designed: the client area's controls, the axis controls in their groups.
 constexpr Place kPlaces[] = {
-    {"ToolBar1", 0, 0, 969, 26},         {"lblTxPort", 19, 40, 90, 14},
-    {"lblRxPort", 270, 40, 90, 14},      {"Label1", 386, 38, 58, 14},
-    {"edtStartTime", 447, 34, 145, 21},  {"Label4", 612, 38, 72, 14},
-    {"edtElapsedTime", 687, 34, 64, 21}, {"ASGTx", 16, 56, 250, 214},
-    {"ASGRx", 265, 56, 331, 214},        {"ASGLatency", 595, 56, 158, 214},
-    {"GroupBox1", 753, 4, 183, 149},     {"VRotary", 8, 18, 167, 125},
-    {"GroupBox2", 753, 153, 183, 65},    {"rbRealTime", 10, 20, 80, 20},
-    {"rbElapsedTime", 10, 40, 100, 20},  {"GroupBox3", 753, 218, 183, 50},
-    {"chkFullRange", 10, 20, 120, 20},   {"RptChart", 16, 272, 579, 317},
-    {"LChart", 597, 272, 342, 317},      {"StatusBar1", 0, 595, 969, 20},
+    {"ToolBar1", 0, 0, 969, 26},
+    {"lblTxPort", 19, 40, 90, 14},
+    {"lblRxPort", 270, 40, 90, 14},
+    {"Label1", 386, 38, 58, 14},
+    {"edtStartTime", 447, 34, 145, 21},
+    {"Label4", 612, 38, 72, 14},
+    {"edtElapsedTime", 687, 34, 64, 21},
+    {"ASGTx", 16, 56, 250, 214},
+    {"ASGRx", 265, 56, 331, 214},
+    {"ASGLatency", 595, 56, 158, 214},
+    {"GroupBox1", 753, 4, 183, 149},
+    {"VRotary", 8, 18, 167, 125},
+    {"GroupBox2", 753, 153, 183, 65},
+    {"rbRealTime", 10, 20, 80, 20},
+    {"rbElapsedTime", 10, 40, 100, 20},
+    {"GroupBox3", 753, 218, 183, 50},
+    {"chkFullRange", 10, 20, 120, 20},
+    {"RptChart", 16, 272, 579, 317},
+    {"LChart", 597, 272, 342, 317},
+    {"StatusBar1", 0, 595, 969, 20},
+    // Free space of the tool bar's row, right above the elapsed time.
+    {"Label5", 583, 6, 101, 14},
+    {"edtRemainingTime", 687, 3, 64, 21},
 };
 
 QString LogFolder() {
@@ -154,6 +167,7 @@ void TTorvoQoSExecuteForm::createControls() {
     };
     edtStartTime = timeField("Label1", "Start Time", "edtStartTime");
     edtElapsedTime = timeField("Label4", "Elapsed Time", "edtElapsedTime");
+    edtRemainingTime = timeField("Label5", "Remaining Time", "edtRemainingTime");
 
     results_ = new ResultsPanel(this);
     results_->setColumnWidths({62, 94, 92}, {62, 94, 88, 85}, {52, 104});
@@ -197,6 +211,7 @@ void TTorvoQoSExecuteForm::connectEngine() {
         RptChart->setPanning(false);
         edtElapsedTime->clear();
         edtStartTime->clear();
+        edtRemainingTime->clear();
         resetResults();
     });
     connect(e, &ExecuteEngine::setupStarted, this, [this] {
@@ -207,12 +222,20 @@ void TTorvoQoSExecuteForm::connectEngine() {
         if (TTorvoQoSProgressBarForm* p = progress_)
             p->StepProgress(position, text);
     });
+    connect(e, &ExecuteEngine::waitSecondsLeft, this, [this](int seconds) {
+        if (TTorvoQoSProgressBarForm* p = progress_;
+            p && engine_->state() == ExecuteEngine::State::SettingUp)
+            p->ShowSecondsLeft(seconds);
+    });
     connect(e, &ExecuteEngine::setupFinished, this, [this] {
         if (TTorvoQoSProgressBarForm* p = progress_)
             p->CloseProgress();
     });
     connect(e, &ExecuteEngine::runStarted, this,
             [this](const QString& text) { edtStartTime->setText(text); });
+    connect(e, &ExecuteEngine::runSecondsLeft, this, [this](int seconds) {
+        edtRemainingTime->setText(ElapsedTimeText(static_cast<uint32_t>(seconds)));
+    });
     connect(e, &ExecuteEngine::sampleTaken, this, [this](const Sample& s) {
         PlotSample(s);
         FillResultTables(s);
@@ -231,6 +254,7 @@ void TTorvoQoSExecuteForm::connectEngine() {
 }
 
 void TTorvoQoSExecuteForm::afterRun() {
+    edtRemainingTime->setText(ElapsedTimeText(0));
     tbReadCtr->setChecked(false);
     chkFullRange->setEnabled(true);
     emit testCfgCommandEnabled(true);
@@ -258,12 +282,23 @@ void TTorvoQoSExecuteForm::showTables(const ResultTableTexts& t) {
 void TTorvoQoSExecuteForm::tbReadCtrClick() {
     tbReadCtr->setChecked(true);
     auto& info = APInfo();
+    if (!engine_->busy())
+        if (const std::optional<NothingToMeasure> why = CheckMeasurable(info.Cfg))
+            return refuseStart(*why);
     engine_->setDemoMode(info.DemoMode != 0);
     engine_->setStartDir(QString::fromStdString(info.StartDir));
     engine_->setReportIdentity({QString::fromStdString(info.TesterMAC),
                                 QString::fromStdString(info.Device.hwVersion()),
                                 QString::fromStdString(info.APVersion)});
     engine_->start(info.Cfg); // refused while a run, stopped or not, has not ended
+}
+
+// Nothing to measure: no run, and the way to the configuration that is missing something.
+void TTorvoQoSExecuteForm::refuseStart(const NothingToMeasure& why) {
+    tbReadCtr->setChecked(false);
+    if (showMessage("Information", RefusedStartText(why), MessageButtons::YesNo) ==
+        MessageAnswer::Yes)
+        emit testCfgRequested();
 }
 
 void TTorvoQoSExecuteForm::tbStopCtrClick() {

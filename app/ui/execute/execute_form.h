@@ -5,6 +5,7 @@
 
 #include "core/execute/execute_engine.h"
 #include "core/execute/result_tables.h"
+#include "core/execute/start_check.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -74,6 +75,8 @@ signals:
     void testCfgCommandEnabled(bool enabled);
     // The panel's Open button asks the main window for its Load Report command.
     void openReportRequested();
+    // A refused start's Yes asks the main window for its Test Configuration command.
+    void testCfgRequested();
 
 public:
     // Controls, for the main window's tests and for screenshots (the tables, charts and axis
@@ -81,6 +84,7 @@ public:
     QToolButton *tbReadCtr, *tbStopCtr, *tbClearCtr, *tbOpen, *tbSave, *ToolButton3;
     QLabel *lblTxPort, *lblRxPort;
     QLineEdit *edtStartTime, *edtElapsedTime;
+    QLineEdit* edtRemainingTime; // the test time still to come, above the elapsed time
     qx::app::ResultGrid *ASGTx, *ASGRx, *ASGLatency;
     qx::app::RotarySwitch* VRotary;
     QRadioButton *rbRealTime, *rbElapsedTime;
@@ -103,6 +107,7 @@ private:
     void showTables(const qx::app::ResultTableTexts& t);
     QStringList timeLabels(bool elapsed) const;
     void afterRun();
+    void refuseStart(const qx::app::NothingToMeasure& why);
 
     QPointer<TTorvoQoSProgressBarForm> progress_;
     qx::app::TesterApi* tester_ = nullptr;

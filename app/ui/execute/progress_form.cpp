@@ -36,12 +36,23 @@ void TTorvoQoSProgressBarForm::ShowProgress(int left, int top, int width, int he
 }
 
 void TTorvoQoSProgressBarForm::StepProgress(int position, const QString& text) {
+    ShowSecondsLeft(0);
     ProgressBar1->setValue(position);
     setWindowTitle(text);
     QCoreApplication::processEvents();
 }
 
+void TTorvoQoSProgressBarForm::ShowSecondsLeft(int seconds) {
+    ProgressBar1->setFormat(seconds > 0 ? QStringLiteral("%1 s left").arg(seconds) : QString());
+    ProgressBar1->setTextVisible(seconds > 0);
+}
+
+QString TTorvoQoSProgressBarForm::barText() const {
+    return ProgressBar1->isTextVisible() ? ProgressBar1->text() : QString();
+}
+
 void TTorvoQoSProgressBarForm::CloseProgress() {
+    ShowSecondsLeft(0);
     sub_->hide();
     if (blockCommands_)
         blockCommands_(false);

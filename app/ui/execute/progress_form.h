@@ -21,6 +21,9 @@ public:
     void ShowProgress(int left, int top, int width, int height, int maximum);
     // Position, caption, and a repaint before the next (blocking) step.
     void StepProgress(int position, const QString& text);
+    // The seconds a step's fixed wait still lasts, on the bar (0: none); a new step clears it.
+    void ShowSecondsLeft(int seconds);
+    QString barText() const;
     // Hides the window and gives the main window its commands back.
     void CloseProgress();
 

@@ -250,6 +250,8 @@ void TTorvoQoSMainForm::CreateProgramWindows() {
     Windows.execute->setProgressWindow(Windows.progress);
     connect(Windows.execute, &TTorvoQoSExecuteForm::testCfgCommandEnabled, this,
             &TTorvoQoSMainForm::setTestCfgEnabled);
+    connect(Windows.execute, &TTorvoQoSExecuteForm::testCfgRequested, this,
+            &TTorvoQoSMainForm::TestCfgClick);
     connect(Windows.execute, &TTorvoQoSExecuteForm::openReportRequested, this,
             &TTorvoQoSMainForm::LoadReport1Click);
     addLongLivedChild(MdiArea, Windows.execute);

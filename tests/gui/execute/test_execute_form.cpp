@@ -4,17 +4,23 @@
 #include "core/shell/ap_info.h"
 #include "core/shell/message_box.h"
 #include "ui/execute/execute_form.h"
+#include "ui/execute/progress_form.h"
 #include "widgets/latency_chart.h"
 #include "widgets/rate_chart.h"
 #include "widgets/result_grid.h"
 #include "widgets/rotary_switch.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QMdiArea>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include "support/fake_tester.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +176,111 @@ TEST_F(Panel, SaveWritesTheRowsSoFar) {
     clock.advance(0);
     EXPECT_FALSE(form->runInProgress());
     EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(Panel, StartWithNothingToMeasureOffersTheConfiguration) {
+    APInfo().Cfg.EnableStream.fill(0);
+    for (const MessageAnswer answer : {MessageAnswer::Yes, MessageAnswer::No}) {
+        box = ScriptedMessageBox{};
+        box.answers = {answer};
+        QSignalSpy asked(form.get(), &TTorvoQoSExecuteForm::testCfgRequested);
+        QTest::mouseClick(form->tbReadCtr, Qt::LeftButton);
+        EXPECT_FALSE(form->runInProgress());
+        EXPECT_FALSE(form->tbReadCtr->isChecked());
+        ASSERT_EQ(box.shown.size(), 1u);
+        EXPECT_EQ(box.shown[0].buttons, MessageButtons::YesNo);
+        EXPECT_NE(box.shown[0].text.find("enables no stream"), std::string::npos);
+        EXPECT_EQ(asked.size(), answer == MessageAnswer::Yes ? 1 : 0);
+        clock.advance(80'000);
+        EXPECT_FALSE(QDir(dir.filePath("Log")).exists()); // no empty report
+    }
+}
+
+TEST_F(Panel, RemainingTimeCountsDownBesideTheElapsedTime) {
+    QTest::mouseClick(form->tbReadCtr, Qt::LeftButton);
+    EXPECT_EQ(form->edtRemainingTime->text(), "0:1:10"); // the test time, 70 s
+    clock.advance(5000);                                 // ticks at 1.5 .. 4.5 s
+    EXPECT_EQ(form->edtElapsedTime->text(), "0:0:4");
+    EXPECT_EQ(form->edtRemainingTime->text(), "0:1:6");
+    runToEnd();
+    EXPECT_EQ(form->edtRemainingTime->text(), "0:0:0");
+    // In the free space right above the elapsed time, clear of it.
+    EXPECT_EQ(form->edtRemainingTime->x(), form->edtElapsedTime->x());
+    EXPECT_LT(form->edtRemainingTime->geometry().bottom(), form->edtElapsedTime->y());
+}
+
+TEST_F(Panel, ProgressWindowShowsTheSecondsOfAFixedWait) {
+    qx::test::FakeTester tester;
+    QMdiArea area;
+    auto* progress = new TTorvoQoSProgressBarForm(&area, {});
+    APInfo().DemoMode = 0;
+    form->setTesterApi(tester);
+    form->setProgressWindow(progress);
+    QTest::mouseClick(form->tbReadCtr, Qt::LeftButton); // on a whole second: WaitSeconds(3) is 4 s
+    EXPECT_EQ(progress->windowTitle(), "Change media type of receive port");
+    EXPECT_EQ(progress->barText(), "4 s left");
+    clock.advance(1000);
+    EXPECT_EQ(progress->barText(), "3 s left");
+    EXPECT_EQ(progress->position(), 1);
+    clock.advance(3000);
+    EXPECT_EQ(progress->windowTitle(), "Send learning packet");
+    EXPECT_EQ(progress->barText(), "2 s left");
+    clock.advance(2000); // set-up over: the window is closed and its bar empty
+    EXPECT_FALSE(progress->subWindow()->isVisible());
+    EXPECT_EQ(progress->barText(), "");
+    QTest::mouseClick(form->tbStopCtr, Qt::LeftButton);
+    clock.advance(0);
+    EXPECT_FALSE(form->runInProgress());
+}
+
+TEST_F(Panel, FitToDataAndHoverLabels) {
+    QTest::mouseClick(form->tbReadCtr, Qt::LeftButton);
+    clock.advance(10'000);
+    RateChart* chart = form->RptChart;
+    auto highest = [chart] {
+        double top = 0;
+        for (int n = 1; n <= RateChart::kStreams; ++n)
+            for (const QCPGraphData& d : *chart->curve(n)->data())
+                top = std::max(top, d.value);
+        return top;
+    };
+    auto* fit = form->findChild<QCheckBox*>("chkFitToData");
+    ASSERT_NE(fit, nullptr);
+    QTest::mouseClick(fit, Qt::LeftButton);
+    EXPECT_EQ(chart->yAxis->range().lower, 0);
+    EXPECT_GT(chart->yAxis->range().upper, highest());
+    EXPECT_LT(chart->yAxis->range().upper, highest() * 1.5);
+    EXPECT_EQ(chart->yAxis2->range(), chart->yAxis->range());
+    clock.advance(5000); // still fitted as samples come
+    EXPECT_GT(chart->yAxis->range().upper, highest());
+    EXPECT_LT(chart->yAxis->range().upper, highest() * 1.5);
+
+    // Hovering the newest point of stream 8 names it, its time and its rate; above every curve,
+    // nothing.
+    chart->replot();
+    const QCPGraphData last = *(chart->curve(8)->data()->constEnd() - 1);
+    const QPointF at(chart->xAxis->coordToPixel(last.key), chart->yAxis->coordToPixel(last.value));
+    const QString text = chart->hoverText(at);
+    EXPECT_TRUE(text.startsWith(chart->lastLabel() + "\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Stream 8: %1 Mb/s").arg(last.value, 0, 'f', 2)))
+        << text.toStdString();
+    EXPECT_EQ(chart->hoverText({at.x(), chart->yAxis->coordToPixel(chart->yAxis->range().upper)}),
+              "");
+
+    // The latency bar of stream 8 (key 7, halfway along on the log axis).
+    LatencyChart* bars = form->LChart;
+    bars->replot();
+    const QPointF bar(bars->xAxis->coordToPixel(std::sqrt(LatencyChart::kMinMs * bars->latency(8))),
+                      bars->yAxis->coordToPixel(7));
+    EXPECT_TRUE(bars->hoverText(bar).startsWith("Stream 8\n" + chart->lastLabel() + "\nLatency "))
+        << bars->hoverText(bar).toStdString();
+
+    // Turning the switch chooses its scale again.
+    form->VRotary->setPosition(2);
+    EXPECT_FALSE(fit->isChecked());
+    EXPECT_DOUBLE_EQ(chart->yAxis->range().upper, 55);
+    QTest::mouseClick(form->tbStopCtr, Qt::LeftButton);
+    clock.advance(0);
 }
 
 } // namespace

@@ -678,6 +678,19 @@ private slots:
         QCOMPARE(reports.size(), 1);
     }
 
+    void refusedStartOpensTheConfigurationOnYes() {
+        // The panel asks through its signal; the main window shows the configuration window.
+        TTorvoQoSMainForm* main = start();
+        TTorvoQoSExecuteForm* panel = main->windows().execute;
+        main->TestPanel1Click();
+        APInfo().Cfg = TestConfig{};
+        box.answers = {MessageAnswer::Yes};
+        QVERIFY(!sub(main->windows().cfg)->isVisible());
+        panel->tbReadCtrClick();
+        QVERIFY(!panel->runInProgress());
+        QVERIFY(sub(main->windows().cfg)->isVisible());
+    }
+
     void closeIgnoredWhileProgressBlocksCommands() {
         TTorvoQoSMainForm* main = start();
         main->windows().progress->ShowProgress(225, 225, 423, 52, 20);

@@ -72,3 +72,26 @@ TEST(LiveTable, ProgressBarStaysWithinItsWidth) {
 }
 
 } // namespace
+
+namespace {
+
+// Until the table starts: on a terminal one line written over in place with the seconds left of
+// the step's wait; in a pipe a line per step and no countdown.
+TEST(StatusLine, TerminalRewritesOneLinePipeKeepsALinePerStep) {
+    cli::StatusLine tty(true);
+    EXPECT_EQ(tty.clear(), ""); // nothing shown yet: nothing to erase
+    EXPECT_EQ(tty.step("Finding the QX-250VT tester"), "\r\033[KFinding the QX-250VT tester");
+    EXPECT_EQ(tty.step("Change media type of receive port"),
+              "\r\033[KChange media type of receive port");
+    EXPECT_EQ(tty.secondsLeft(3), "\r\033[KChange media type of receive port (3 s)");
+    EXPECT_EQ(tty.clear(), "\r\033[K");
+    EXPECT_EQ(tty.secondsLeft(2), ""); // erased: no countdown line comes back
+    EXPECT_EQ(tty.clear(), "");
+
+    cli::StatusLine pipe(false);
+    EXPECT_EQ(pipe.step("Finding the QX-250VT tester"), "Finding the QX-250VT tester\n");
+    EXPECT_EQ(pipe.secondsLeft(3), "");
+    EXPECT_EQ(pipe.clear(), "");
+}
+
+} // namespace

@@ -42,6 +42,10 @@ protected:
                                    std::filesystem::copy_options::overwrite_existing);
         app::TestConfig none;
         ASSERT_EQ(app::WriteCfgFile(dir_ + "/none.cfg", none), 1);
+        app::TestConfig shortRun;
+        ASSERT_FALSE(app::ReadCfgFile(dir_ + "/8.cfg", shortRun).error);
+        shortRun.TestTime = 3;
+        ASSERT_EQ(app::WriteCfgFile(dir_ + "/short.cfg", shortRun), 1);
         // What a strict-priority DUT forwards of the example, and what a FIFO one does.
         write("sp.csv", rows({0, 0, 0, 0.67, 12.5, 12.5, 12.5, 12.5}, 8));
         write("fifo.csv", rows({6.33, 6.33, 6.33, 6.33, 6.33, 6.33, 6.33, 6.33}, 8));
@@ -129,6 +133,17 @@ TEST_F(RunnerProgram, VerdictsOfSavedReports) {
          "Priorities honoured: PASS\n",
          ""},
         {{"run", "--colour"}, 2, "", "qx250vt-qos: unknown option '--colour'\n"},
+        // Nothing to measure: refused before the tester is looked for.
+        {{"run", "--config", at("none.cfg")},
+         2,
+         "",
+         "qx250vt-qos: " + dir_ + "/none.cfg: the configuration enables no stream\n"},
+        {{"run", "--config", at("short.cfg")},
+         2,
+         "",
+         "qx250vt-qos: " + dir_ +
+             "/short.cfg: the test time is 3 s, shorter than the shortest test of 5 s (set "
+             "TestTime, or give --time 5..3600)\n"},
         {{"run", "--time", "2"},
          2,
          "",
@@ -170,6 +185,15 @@ TEST_F(RunnerProgram, JsonSummaryToAFileOrStandardOutput) {
     EXPECT_EQ(
         unwritable.err.rfind("qx250vt-qos: cannot write " + dir_ + "/no/such/folder/v.json", 0), 0u)
         << unwritable.err;
+}
+
+// From the first moment the runner says what it does: in a pipe a line per step, here the search
+// for a tester that is not there, before the reason it cannot run.
+TEST_F(RunnerProgram, FirstLinesSayWhatItDoes) {
+    const Result r = runner({"run", "--config", at("8.cfg")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "Finding the QX-250VT tester\n");
+    EXPECT_EQ(r.err.rfind("qx250vt-qos: ", 0), 0u) << r.err;
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 // The library calls of a run, their order, arguments and waits; stop, clear and the guards
 // that keep a second run from starting inside the first.
 #include "core/execute/run_templates.h"
+#include "core/execute/start_check.h"
 #include "engine_rig.h"
 
 #include <QFile>
+
+#include <functional>
+#include <optional>
 
 using qx::app::ExecuteEngine;
 using qx::app::TestConfig;
@@ -252,3 +256,79 @@ TEST(RunEngine, ReportsStopArrivingTwoMoreRowsThenNone) {
 }
 
 } // namespace
+
+// Nothing to measure: what is missing and what to set, for the panel's question and the
+// runner's reason.
+TEST(StartCheck, NamesWhatIsMissingAndWhatToSet) {
+    using Kind = qx::app::NothingToMeasure::Kind;
+    struct Case {
+        const char* name;
+        std::function<void(TestConfig&)> change;
+        std::optional<Kind> kind;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"no stream", [](TestConfig& c) { c.EnableStream.fill(0); }, Kind::NoStream,
+         "the configuration enables no stream"},
+        {"no stream, no test time",
+         [](TestConfig& c) {
+             c.EnableStream.fill(0);
+             c.TestTime = 0;
+         },
+         Kind::NoStream, "the configuration enables no stream"},
+        {"test time 4", [](TestConfig& c) { c.TestTime = 4; }, Kind::ShortTestTime,
+         "the test time is 4 s, shorter than the shortest test of 5 s"},
+        {"one stream, 5 s", [](TestConfig& c) { c.EnableStream = {0, 0, 0, 0, 0, 0, 0, 1}; },
+         std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestConfig cfg = TwoStreamConfig(0, 10, 5);
+        c.change(cfg);
+        const auto why = qx::app::CheckMeasurable(cfg);
+        ASSERT_EQ(why.has_value(), c.kind.has_value());
+        if (!why)
+            continue;
+        EXPECT_EQ(why->kind, *c.kind);
+        EXPECT_EQ(why->problem, c.problem);
+        const std::string question = qx::app::RefusedStartText(*why);
+        EXPECT_NE(question.find(why->remedy.substr(1)), std::string::npos) << question;
+        EXPECT_TRUE(question.ends_with("Do you want to open the test configuration?"));
+    }
+}
+
+// Each fixed wait counts its seconds down from its start, so no set-up step looks stuck, and the
+// test time counts down from TestTime to 0.
+TEST(RunEngine, WaitsAndTestTimeCountDown) {
+    EngineRig rig;
+    QString step;
+    QStringList waits; // "step: seconds left"
+    std::vector<int> runLeft;
+    std::vector<int64_t> runLeftAt;
+    QObject::connect(&rig.engine, &ExecuteEngine::setupStep,
+                     [&](int, const QString& text) { step = text; });
+    QObject::connect(&rig.engine, &ExecuteEngine::runStarted, [&] { step = "drain"; });
+    QObject::connect(&rig.engine, &ExecuteEngine::waitSecondsLeft,
+                     [&](int s) { waits << QStringLiteral("%1: %2").arg(step).arg(s); });
+    QObject::connect(&rig.engine, &ExecuteEngine::runSecondsLeft, [&](int s) {
+        runLeft.push_back(s);
+        runLeftAt.push_back(rig.clock.monotonicMs());
+    });
+    rig.clock.advance(250); // 3.75 s to the end of WaitSeconds(3)
+    ASSERT_TRUE(rig.engine.start(TwoStreamConfig(0, 10, 5)));
+    rig.runToIdle();
+    EXPECT_EQ(
+        waits,
+        QStringList({"Change media type of receive port: 4", "Change media type of receive port: 3",
+                     "Change media type of receive port: 2", "Change media type of receive port: 1",
+                     "Send learning packet: 2", "Send learning packet: 1", "drain: 4", "drain: 3",
+                     "drain: 2", "drain: 1"}));
+    ASSERT_FALSE(runLeft.empty());
+    EXPECT_EQ(runLeft.front(), 5);
+    EXPECT_EQ(runLeft.back(), 0);
+    for (size_t i = 1; i < runLeft.size(); ++i) // a second less for every second gone
+        EXPECT_EQ(runLeft[0] - runLeft[i],
+                  std::min<int64_t>(5, (runLeftAt[i] - runLeftAt[0]) / 1000))
+            << i;
+    EXPECT_EQ(rig.clock.activeTimers(), 0u);
+}
