@@ -13,9 +13,17 @@
 namespace qx::app {
 namespace {
 
+constexpr std::string_view kDutProfileKey = "DutProfile";
+
 KeyValueHandler settingsHandler(GuiSettings& s) {
     return [&s](std::string_view key, std::string_view value,
                 bool truncated) -> std::optional<ErrorMessage> {
+        if (key == kDutProfileKey) {
+            // A cut line names no profile: the one before it stays.
+            if (!truncated)
+                s.DutProfile = std::string(value);
+            return std::nullopt;
+        }
         const bool enable = key == "EnableSaveLog";
         if (!enable && key != "SaveLogInterval")
             return std::nullopt;
@@ -46,20 +54,25 @@ GuiSettingsReadResult ReadGuiSettingsFile(const std::filesystem::path& path, Gui
 
 std::string FormatGuiSettingsText(const GuiSettings& s) {
     char text[96];
-    std::snprintf(text, sizeof text, "EnableSaveLog=0x%02X\r\nSaveLogInterval=%d\r\n##end##\r\n",
+    std::snprintf(text, sizeof text, "EnableSaveLog=0x%02X\r\nSaveLogInterval=%d\r\n",
                   static_cast<unsigned>(s.EnableSaveLog), static_cast<int>(s.SaveLogInterval));
-    return text;
+    std::string out = text;
+    // Only once chosen, so the file of a user who never picks a profile stays as it was.
+    if (!s.DutProfile.empty())
+        out += std::string(kDutProfileKey) + "=" + s.DutProfile + "\r\n";
+    return out + "##end##\r\n";
 }
 
 void LoadGuiSettings() {
     auto& info = APInfo();
-    GuiSettings s{info.EnableSaveLog, info.SaveLogInterval};
+    GuiSettings s{info.EnableSaveLog, info.SaveLogInterval, info.DutProfile};
     GuiSettingsReadResult r = ReadGuiSettingsFile(StartPath("/cfg/qoscfg.gui"), s);
     if (!r.found)
         r = ReadGuiSettingsFile(StartPath("/cfg/defaultqoscfg.gui"), s);
     // What was read before an error stays applied.
     info.EnableSaveLog = s.EnableSaveLog;
     info.SaveLogInterval = s.SaveLogInterval;
+    info.DutProfile = s.DutProfile;
     if (r.error)
         showMessage(*r.error);
 }
@@ -71,7 +84,8 @@ bool SaveGuiSettings() {
     QSaveFile file(QString::fromStdString(StartPath("/cfg/qoscfg.gui")));
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const std::string text = FormatGuiSettingsText({info.EnableSaveLog, info.SaveLogInterval});
+    const std::string text =
+        FormatGuiSettingsText({info.EnableSaveLog, info.SaveLogInterval, info.DutProfile});
     if (file.write(text.data(), static_cast<qint64>(text.size())) !=
         static_cast<qint64>(text.size()))
         return false;
