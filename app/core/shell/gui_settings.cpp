@@ -38,6 +38,9 @@ KeyValueHandler settingsHandler(GuiSettings& s) {
     };
 }
 
+GuiSettingsReadResult readSettings(GuiSettings& s);
+bool writeSettings(const GuiSettings& s);
+
 } // namespace
 
 std::optional<ErrorMessage> ReadGuiSettingsText(std::string_view text, GuiSettings& s) {
@@ -63,12 +66,35 @@ std::string FormatGuiSettingsText(const GuiSettings& s) {
     return out + "##end##\r\n";
 }
 
-void LoadGuiSettings() {
-    auto& info = APInfo();
-    GuiSettings s{info.EnableSaveLog, info.SaveLogInterval, info.DutProfile};
+namespace {
+
+// The saved file, or the default one until the first save.
+GuiSettingsReadResult readSettings(GuiSettings& s) {
     GuiSettingsReadResult r = ReadGuiSettingsFile(StartPath("/cfg/qoscfg.gui"), s);
     if (!r.found)
         r = ReadGuiSettingsFile(StartPath("/cfg/defaultqoscfg.gui"), s);
+    return r;
+}
+
+bool writeSettings(const GuiSettings& s) {
+    const QString dir = QString::fromStdString(StartPath("/cfg"));
+    QDir().mkdir(dir);
+    QSaveFile file(QString::fromStdString(StartPath("/cfg/qoscfg.gui")));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const std::string text = FormatGuiSettingsText(s);
+    if (file.write(text.data(), static_cast<qint64>(text.size())) !=
+        static_cast<qint64>(text.size()))
+        return false;
+    return file.commit();
+}
+
+} // namespace
+
+void LoadGuiSettings() {
+    auto& info = APInfo();
+    GuiSettings s{info.EnableSaveLog, info.SaveLogInterval, info.DutProfile};
+    const GuiSettingsReadResult r = readSettings(s);
     // What was read before an error stays applied.
     info.EnableSaveLog = s.EnableSaveLog;
     info.SaveLogInterval = s.SaveLogInterval;
@@ -79,17 +105,21 @@ void LoadGuiSettings() {
 
 bool SaveGuiSettings() {
     auto& info = APInfo();
-    const QString dir = QString::fromStdString(StartPath("/cfg"));
-    QDir().mkdir(dir);
-    QSaveFile file(QString::fromStdString(StartPath("/cfg/qoscfg.gui")));
-    if (!file.open(QIODevice::WriteOnly))
+    return writeSettings({info.EnableSaveLog, info.SaveLogInterval, info.DutProfile});
+}
+
+void LoadDutProfileSetting() {
+    GuiSettings s;
+    readSettings(s);
+    APInfo().DutProfile = s.DutProfile;
+}
+
+bool SaveDutProfileSetting() {
+    GuiSettings s;
+    if (readSettings(s).error)
         return false;
-    const std::string text =
-        FormatGuiSettingsText({info.EnableSaveLog, info.SaveLogInterval, info.DutProfile});
-    if (file.write(text.data(), static_cast<qint64>(text.size())) !=
-        static_cast<qint64>(text.size()))
-        return false;
-    return file.commit();
+    s.DutProfile = APInfo().DutProfile;
+    return writeSettings(s);
 }
 
 } // namespace qx::app

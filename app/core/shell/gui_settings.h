@@ -43,4 +43,14 @@ void LoadGuiSettings();
 // not reported and leaves the previous file whole. Returns whether the file was written.
 bool SaveGuiSettings();
 
+// The verdict's DUT profile alone, into APInfo, from the settings file (or the default one):
+// the other settings are not touched and nothing is shown (the log settings window reports a bad
+// file). A file without it, or that cannot be read, leaves the default profile ("").
+void LoadDutProfileSetting();
+
+// APInfo's DUT profile into the settings file, with the file's other settings as they are there
+// (APInfo holds them only once the log settings window has read them). Not written, and false,
+// when the file cannot be read whole or written.
+bool SaveDutProfileSetting();
+
 } // namespace qx::app

@@ -128,9 +128,40 @@ private slots:
         LoadGuiSettings();
         QCOMPARE(APInfo().DutProfile, std::string("4q-wrr"));
         writeFile(cfgPath("qoscfg.gui"), "EnableSaveLog=0x00\r\nSaveLogInterval=0\r\n##end##\r\n");
-        APInfo().DutProfile.clear();
         LoadGuiSettings();
+        QCOMPARE(APInfo().DutProfile, std::string("4q-wrr")); // as the other settings: unchanged
+        LoadDutProfileSetting();
         QCOMPARE(APInfo().DutProfile, std::string());
+    }
+
+    // The verdict window keeps its profile while the log settings are still only in the file
+    // (they are read when their window opens): the file's settings survive, APInfo's stay.
+    void dutProfileAloneKeepsTheFilesSettings() {
+        QDir().mkpath(start.filePath("cfg"));
+        writeFile(cfgPath("defaultqoscfg.gui"),
+                  "EnableSaveLog=0x01\r\nSaveLogInterval=600\r\n##end##\r\n");
+        APInfo().DutProfile = "2q-sp";
+        QVERIFY(SaveDutProfileSetting());
+        QFile saved(cfgPath("qoscfg.gui"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("EnableSaveLog=0x01\r\nSaveLogInterval=600\r\n"
+                                             "DutProfile=2q-sp\r\n##end##\r\n"));
+        QCOMPARE(int(APInfo().EnableSaveLog), 0);
+        APInfo().DutProfile.clear();
+        LoadDutProfileSetting();
+        QCOMPARE(APInfo().DutProfile, std::string("2q-sp"));
+        QCOMPARE(APInfo().SaveLogInterval, 0);
+
+        // A file that does not read whole is left for the log settings window to report.
+        const QByteArray broken = "EnableSaveLog=0x1G\r\nDutProfile=fifo\r\n##end##\r\n";
+        writeFile(cfgPath("qoscfg.gui"), broken);
+        LoadDutProfileSetting();
+        QCOMPARE(APInfo().DutProfile, std::string());
+        APInfo().DutProfile = "8q-wrr";
+        QVERIFY(!SaveDutProfileSetting());
+        QFile kept(cfgPath("qoscfg.gui"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), broken);
         QVERIFY(box.shown.empty());
     }
 
