@@ -176,7 +176,7 @@ QByteArray VerdictJsonText(const QosVerdict& v, const qx::app::TestConfig& cfg,
 
 RunEndLine RunEndSummary(const qx::app::TestConfig& cfg, const QStringList& reportLines,
                          const QString& reportPath, const QString& startDir,
-                         const std::string& profile) {
+                         const std::string& profile, bool stopped) {
     QString where = QStringLiteral("Report not written");
     if (!reportPath.isEmpty()) {
         const QString relative = QDir(startDir).relativeFilePath(reportPath);
@@ -189,6 +189,8 @@ RunEndLine RunEndSummary(const qx::app::TestConfig& cfg, const QStringList& repo
                               QString::fromStdString(why),
                           std::nullopt};
     };
+    if (stopped)
+        return noVerdict("the run was stopped before its test time was over");
     const auto opts = VerdictOptionsForProfile(profile);
     if (const auto* err = std::get_if<VerdictError>(&opts))
         return noVerdict(err->text);

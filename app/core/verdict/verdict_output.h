@@ -38,14 +38,14 @@ QByteArray VerdictJsonText(const QosVerdict& v, const qx::app::TestConfig& cfg,
 // Where a run's report went and its verdict under the chosen DUT profile (a file or built-in
 // name, "" the default), in one line: "Report saved to Log/104512.csv; QoS verdict under 4
 // queues, standard map, strict priority: PASS". The report's path is shown from `startDir` when
-// it lies there; an empty path says it was not written. No verdict (too few samples, a profile
-// that cannot be read): the line says why.
+// it lies there; an empty path says it was not written. No verdict (a run stopped before its
+// test time, too few samples, a profile that cannot be read): the line says why.
 struct RunEndLine {
     QString text;
     std::optional<bool> honoured; // none: no verdict
 };
 RunEndLine RunEndSummary(const qx::app::TestConfig& cfg, const QStringList& reportLines,
                          const QString& reportPath, const QString& startDir,
-                         const std::string& profile);
+                         const std::string& profile, bool stopped = false);
 
 } // namespace qx::cli

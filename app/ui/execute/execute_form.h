@@ -74,6 +74,8 @@ signals:
     void testCfgCommandEnabled(bool enabled);
     // The panel's Open button asks the main window for its Load Report command.
     void openReportRequested();
+    // The end-of-run line was clicked: the main window opens the QoS Verdict window.
+    void verdictRequested();
 
 public:
     // Controls, for the main window's tests and for screenshots (the tables, charts and axis
@@ -87,6 +89,7 @@ public:
     QCheckBox* chkFullRange;
     qx::app::RateChart* RptChart;
     qx::app::LatencyChart* LChart;
+    QLabel* lblRunEnd = nullptr; // in the status bar: the report and the verdict of the last run
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -103,6 +106,9 @@ private:
     void showTables(const qx::app::ResultTableTexts& t);
     QStringList timeLabels(bool elapsed) const;
     void afterRun();
+    void createRunEndLine();
+    void connectRunEnd(qx::app::ExecuteEngine* e);
+    void showRunEnd();
 
     QPointer<TTorvoQoSProgressBarForm> progress_;
     qx::app::TesterApi* tester_ = nullptr;
@@ -114,4 +120,5 @@ private:
     QStatusBar* StatusBar1 = nullptr;
     QToolBar* ToolBar1 = nullptr;
     FileChooser chooseSaveFile_;
+    bool runStopped_ = false;
 };

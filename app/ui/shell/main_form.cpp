@@ -264,6 +264,10 @@ void TTorvoQoSMainForm::CreateProgramWindows() {
             &TTorvoQoSMainForm::setTestCfgEnabled);
     connect(Windows.execute, &TTorvoQoSExecuteForm::openReportRequested, this,
             &TTorvoQoSMainForm::LoadReport1Click);
+    connect(Windows.execute, &TTorvoQoSExecuteForm::verdictRequested, this, [this] {
+        if (QAction* verdict = action("QosVerdict1"))
+            verdict->trigger();
+    });
     addLongLivedChild(MdiArea, Windows.execute);
     Windows.cfg = new TTorvoQoSCfgForm;
     addLongLivedChild(MdiArea, Windows.cfg);

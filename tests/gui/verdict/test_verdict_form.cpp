@@ -21,6 +21,7 @@
 #include "core/shell/ap_info.h"
 #include "core/shell/message_box.h"
 #include "report_fixture.h"
+#include "ui/execute/execute_form.h"
 #include "ui/shell/main_form.h"
 #include "ui/shell/program.h"
 #include "ui/verdict/verdict_form.h"
@@ -237,6 +238,11 @@ private slots:
         QVERIFY(!sub->isVisible());
         action->trigger();
         QVERIFY(sub->isVisible()); // the same window again
+        // The test panel's end-of-run line reaches the same command.
+        QTest::mouseClick(form->btnClose, Qt::LeftButton);
+        emit program.mainForm->windows().execute->verdictRequested();
+        QVERIFY(sub->isVisible());
+        QCOMPARE(program.mainForm->mdiArea()->activeSubWindow(), sub);
         app::setMessageBox(nullptr);
     }
 

@@ -366,14 +366,16 @@ struct EndCase {
     const char* profile;
     const char* text; // the line, or its start for a reason that is the verdict's own
     std::optional<bool> honoured;
+    bool stopped = false;
 };
 
 class RunEnd : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(RunEnd, SaysWhereTheReportWentAndTheVerdictInOneLine) {
     const EndCase& c = GetParam();
-    const cli::RunEndLine line = cli::RunEndSummary(
-        config(eightStreams(), 10), runLines(c.rx, c.rows), c.path, "/home/qx", c.profile);
+    const cli::RunEndLine line =
+        cli::RunEndSummary(config(eightStreams(), 10), runLines(c.rx, c.rows), c.path, "/home/qx",
+                           c.profile, c.stopped);
     EXPECT_TRUE(line.text.startsWith(c.text)) << line.text.toStdString();
     EXPECT_FALSE(line.text.contains('\n'));
     EXPECT_EQ(line.honoured, c.honoured);
@@ -404,6 +406,10 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"NotWritten", kStrictRx, 6, "", "", "Report not written; QoS verdict under", true},
         EndCase{"StoppedEarly", kStrictRx, 2, "/home/qx/Log/104512.csv", "",
                 "Report saved to Log/104512.csv; no QoS verdict: ", std::nullopt},
+        EndCase{"Stopped", kStrictRx, 6, "/home/qx/Log/104512.csv", "",
+                "Report saved to Log/104512.csv; no QoS verdict: the run was stopped before its "
+                "test time was over",
+                std::nullopt, true},
         EndCase{"UnknownProfile", kStrictRx, 6, "/home/qx/Log/104512.csv", "9q-sp",
                 "Report saved to Log/104512.csv; no QoS verdict: 9q-sp: no such DUT profile",
                 std::nullopt}),
