@@ -77,24 +77,23 @@ TQoSVerdictForm::TQoSVerdictForm(VerdictSources sources, QWidget* parent)
     lblTolerance->setBuddy(edtTolerance);
     btnJudge = new QPushButton("&Judge");
     btnJudge->setObjectName("btnJudge");
-    top->addWidget(lblSource);
-    top->addWidget(cbSource, 1);
-    top->addWidget(lblTolerance);
-    top->addWidget(edtTolerance);
-    top->addWidget(btnJudge);
-
-    auto* profileRow = new QHBoxLayout;
+    // The profile goes in the source's row, which has room to spare, so the table keeps its
+    // height; its description goes next to the verdict.
     auto* lblProfileCaption = new QLabel("DUT &profile:");
     cbProfile = new QComboBox;
     cbProfile->setObjectName("cbProfile");
     cbProfile->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    cbProfile->setMaximumWidth(320);
+    cbProfile->setMaximumWidth(200);
     lblProfileCaption->setBuddy(cbProfile);
     lblProfile = new QLabel;
     lblProfile->setObjectName("lblProfile");
-    profileRow->addWidget(lblProfileCaption);
-    profileRow->addWidget(cbProfile);
-    profileRow->addWidget(lblProfile, 1);
+    top->addWidget(lblSource);
+    top->addWidget(cbSource, 1);
+    top->addWidget(lblProfileCaption);
+    top->addWidget(cbProfile);
+    top->addWidget(lblTolerance);
+    top->addWidget(edtTolerance);
+    top->addWidget(btnJudge);
 
     grdStreams = new QTableWidget(0, static_cast<int>(std::size(kColumns)));
     grdStreams->setObjectName("grdStreams");
@@ -128,11 +127,11 @@ TQoSVerdictForm::TQoSVerdictForm(VerdictSources sources, QWidget* parent)
     btnClose->setObjectName("btnClose");
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(lblVerdict, 1);
+    bottom->addWidget(lblProfile);
     bottom->addWidget(btnClose);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addLayout(profileRow);
     layout->addWidget(grdStreams, 1);
     layout->addWidget(lblDetail);
     layout->addLayout(bottom);
@@ -156,8 +155,10 @@ void TQoSVerdictForm::fillProfiles() {
     for (const std::string& name : DutProfileNames())
         cbProfile->addItem(QString::fromStdString(name), QString::fromStdString(name));
     const QString current = profile_.isEmpty() ? QStringLiteral("default") : profile_;
-    if (cbProfile->findData(current) < 0)
-        cbProfile->addItem(current, current); // a file
+    if (cbProfile->findData(current) < 0) { // a file: by its name, the path in its tip
+        cbProfile->addItem(QFileInfo(current).fileName(), current);
+        cbProfile->setItemData(cbProfile->count() - 1, current, Qt::ToolTipRole);
+    }
     cbProfile->addItem(kProfileFileItem, QString());
     cbProfile->setCurrentIndex(cbProfile->findData(current));
 }

@@ -195,7 +195,8 @@ private slots:
         bad.close();
         profileFile = bad.fileName();
         choose("Profile file...");
-        QCOMPARE(form.cbProfile->currentText(), profileFile);
+        QCOMPARE(form.cbProfile->currentText(), QString("bad.dut"));
+        QCOMPARE(form.cbProfile->currentData().toString(), profileFile);
         QCOMPARE(savedProfile, profileFile);
         QCOMPARE(form.lblVerdict->text(), QString("No verdict"));
         QCOMPARE(form.lblDetail->text(),
@@ -203,7 +204,7 @@ private slots:
         QCOMPARE(form.grdStreams->rowCount(), 0);
         profileFile.clear();
         choose("Profile file...");
-        QCOMPARE(form.cbProfile->currentText(), bad.fileName());
+        QCOMPARE(form.cbProfile->currentData().toString(), bad.fileName());
         QCOMPARE(savedProfile, bad.fileName());
 
         choose("fifo");
