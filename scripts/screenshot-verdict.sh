@@ -34,18 +34,10 @@ done
     "${emu_args[@]}" -- "$repo/$build/app/ui/QX250VTQoSAP") \
     >"$work/program.log" 2>&1 &
 prog=$!
-wait_main_window "$work/program.log"
-sleep 5
-# Without a window manager the keyboard follows the pointer: keep it over the main window.
-xdotool mousemove 1000 1000 click 1; sleep 0.3
-xdotool key alt+t Return; sleep 1.5
-# The test panel opens at the top left of the MDI area; its first tool button starts the run.
-xdotool mousemove 21 94 click 1; sleep 20
+start_test_panel_run "$work/program.log"
+sleep 20
 shot verdict-run-end.png
 # The line sits in the panel's status bar, after its two fixed panels.
 xdotool mousemove 140 686 click 1; sleep 2
 shot verdict-window.png
-xdotool mousemove 1000 1000 click 1; sleep 0.3
-xdotool key alt+f Up Return
-for _ in $(seq 300); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
-prog=""
+quit_program

@@ -50,6 +50,17 @@ QStringList lines(const std::vector<double>& rx, size_t streams = 8) {
     return QString::fromStdString(test::ReportText(rows)).split("\r\n", Qt::SkipEmptyParts);
 }
 
+// The program started as a user without a tester starts it: Yes to demo mode.
+app::StartedProgram startInDemo(qx::test::FakeTester& tester, app::ScriptedMessageBox& box,
+                                const QString& lockDir) {
+    box.answers = {app::MessageAnswer::Yes};
+    app::setMessageBox(&box);
+    app::StartOptions o;
+    o.checkCapture = false;
+    o.lockDir = lockDir.toStdString();
+    return app::StartProgram(tester, o);
+}
+
 const std::vector<double> kStrict = {0, 0, 0, 0.67, 12.5, 12.5, 12.5, 12.5};
 const std::vector<double> kFifo(8, 6.33);
 
@@ -216,12 +227,7 @@ private slots:
     void commandInTheTestMenu() {
         qx::test::FakeTester tester;
         app::ScriptedMessageBox box;
-        box.answers = {app::MessageAnswer::Yes}; // demo mode
-        app::setMessageBox(&box);
-        app::StartOptions o;
-        o.checkCapture = false;
-        o.lockDir = dir.path().toStdString();
-        app::StartedProgram program = app::StartProgram(tester, o);
+        app::StartedProgram program = startInDemo(tester, box, dir.path());
         QVERIFY(program.mainForm);
         QAction* action = program.mainForm->action("QosVerdict1");
         QVERIFY(action);
@@ -261,12 +267,7 @@ private slots:
         {
             qx::test::FakeTester tester;
             app::ScriptedMessageBox box;
-            box.answers = {app::MessageAnswer::Yes}; // demo mode
-            app::setMessageBox(&box);
-            app::StartOptions o;
-            o.checkCapture = false;
-            o.lockDir = work.path().toStdString();
-            app::StartedProgram program = app::StartProgram(tester, o);
+            app::StartedProgram program = startInDemo(tester, box, work.path());
             QVERIFY(program.mainForm);
             QCOMPARE(app::APInfo().DutProfile, std::string("2q-sp"));
             program.mainForm->action("QosVerdict1")->trigger();
