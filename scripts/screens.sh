@@ -27,3 +27,22 @@ wait_main_window() {
     cat "$1" >&2
     exit 1
 }
+
+# Once the program's main window is up: opens Test > Test Panel and presses its start button (the
+# configuration's test time). Without a window manager the keyboard follows the pointer, so it
+# is kept over the main window; the panel opens at the top left of the MDI area.
+start_test_panel_run() {
+    wait_main_window "$1"
+    sleep 5
+    xdotool mousemove 1000 1000 click 1; sleep 0.3
+    xdotool key alt+t Return; sleep 1.5
+    xdotool mousemove 21 94 click 1
+}
+
+# File > Exit, then waits up to 30 s for the program ($prog) to end.
+quit_program() {
+    xdotool mousemove 1000 1000 click 1; sleep 0.3
+    xdotool key alt+f Up Return
+    for _ in $(seq 300); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
+    prog=""
+}

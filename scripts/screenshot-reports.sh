@@ -46,22 +46,14 @@ prog=""
 # window from the main tool bar while the run goes on.
 (cd "$work" && netns "$repo/$build/app/ui/QX250VTQoSAP") >"$work/program.log" 2>&1 &
 prog=$!
-wait_main_window "$work/program.log"
-sleep 5
-# Without a window manager the keyboard follows the pointer: keep it over the main window.
-xdotool mousemove 1000 1000 click 1; sleep 0.3
-xdotool key alt+t Return; sleep 1.5
-# The test panel opens at the top left of the MDI area; its first tool button starts the run
-# (the configuration's test time). Once the set-up is through, the main tool bar's fourth
-# button shows the counter window.
-xdotool mousemove 21 94 click 1; sleep 12
+# The test panel's run (the configuration's test time); once the set-up is through, the main
+# tool bar's fourth button shows the counter window.
+start_test_panel_run "$work/program.log"
+sleep 12
 for _ in 1 2 3; do
     xdotool mousemove 119 36 click 1; sleep 1
     xdotool search --name '^Counter Panel$' >/dev/null 2>&1 && break
 done
 sleep 2
 shot reports-counter.png
-xdotool mousemove 1000 1000 click 1; sleep 0.3
-xdotool key alt+f Up Return
-for _ in $(seq 300); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
-prog=""
+quit_program

@@ -1,7 +1,7 @@
 // qx250vt-qos against the emulator, as a user runs it: the verdict on the emulator's three DUT
-// schedulers, Ctrl+C and SIGTERM in the middle of a run, exit codes without a tester or with a
-// configuration that cannot be judged, and the same call sequence as the run engine driven the
-// way the test panel drives it.
+// schedulers, switches of other profiles judged under their own profile and diagnosed, Ctrl+C and
+// SIGTERM in the middle of a run, exit codes without a tester or with a configuration that cannot
+// be judged, and the same call sequence as the run engine driven the way the test panel drives it.
 #include "core/config/cfg_file.h"
 #include "core/execute/execute_engine.h"
 #include "core/shell/message_box.h"
@@ -14,6 +14,9 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -49,6 +52,20 @@ protected:
         o.sim.dut.scheduler = s;
         emulator = e2e::startEmulator(o);
         ASSERT_TRUE(emulator);
+    }
+    void startEmulator(const proto::EgressQueues& profile) {
+        emu::Options o;
+        o.sim.dut.queues = profile;
+        emulator = e2e::startEmulator(o);
+        ASSERT_TRUE(emulator);
+    }
+
+    // A file in the test's folder.
+    QString write(const QString& name, const QByteArray& text) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return f.fileName();
     }
 
     // Runs the runner in the test's folder; with `interrupt`, sends it that signal once the
@@ -134,6 +151,77 @@ INSTANTIATE_TEST_SUITE_P(
                       SchedulerCase{"WeightedRoundRobin", Scheduler::WeightedRoundRobin, 1,
                                     "Priorities honoured: FAIL\n"}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// The shipped example at 75 % available (RxUtil 15), where a switch's queueing shows.
+QByteArray example75() {
+    QFile f(kExample);
+    f.open(QIODevice::ReadOnly);
+    QByteArray text = f.readAll();
+    text.replace("RxUtil=10", "RxUtil=15");
+    return text;
+}
+
+// A four-queue strict switch with the standard map: CoS 0 and 3 share a queue above CoS 1 and
+// 2, so CoS 0 gets what today's eight strict queues would give CoS 3. PASS under its profile;
+// the default profile's verdict on the same report is FAIL, and its diagnosis names the switch.
+TEST_F(Runner, FourQueueStrictSwitchPassesUnderItsProfile) {
+    proto::EgressQueues four;
+    four.queues = 4;
+    four.map = proto::StandardPriorityMap(4);
+    four.strict = 4;
+    startEmulator(four);
+    const QString cfg = write("q75.cfg", example75());
+    const Result r = run({"run", "--config", cfg, "--time", "5", "--dut", "4q-sp"});
+    std::printf("%s%s\n", r.out.c_str(), r.err.c_str());
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Stream  CoS  Queue  Offered"), std::string::npos);
+    EXPECT_NE(r.out.find("\nDUT profile: 4 queues, standard map, strict priority\n"),
+              std::string::npos);
+    EXPECT_TRUE(r.out.ends_with("Priorities honoured: PASS\n"));
+    const std::string report = reportOf(r);
+    ASSERT_FALSE(report.empty()) << r.out;
+
+    const Result byDefault = run({"verdict", QString::fromStdString(report), "--config", cfg});
+    std::printf("%s\n", byDefault.out.c_str());
+    EXPECT_EQ(byDefault.code, 1) << byDefault.err;
+    EXPECT_TRUE(byDefault.out.ends_with("Priorities honoured: FAIL\n"));
+    const size_t diagnosis = byDefault.out.find("\nDiagnosis: behaves like ");
+    ASSERT_NE(diagnosis, std::string::npos) << byDefault.out;
+    const std::string line =
+        byDefault.out.substr(diagnosis, byDefault.out.find('\n', diagnosis + 1) - diagnosis);
+    EXPECT_NE(line.find("4 queues, standard map, strict priority"), std::string::npos) << line;
+
+    // The same profile from a file a user wrote.
+    const QString file = write("four.dut", "# our access switch\nQueues=4\nScheduler=sp\n");
+    const Result byFile =
+        run({"verdict", QString::fromStdString(report), "--config", cfg, "--dut", file});
+    EXPECT_EQ(byFile.code, 0) << byFile.out << byFile.err;
+}
+
+// Top queue strict over WRR 1:2:4, given by the five options: the JSON carries the profile and
+// each stream's queue, and the verdict is PASS.
+TEST_F(Runner, TopStrictOverWrrPassesByOptionsInJson) {
+    proto::EgressQueues mixed;
+    mixed.queues = 4;
+    mixed.map = proto::StandardPriorityMap(4);
+    mixed.strict = 1;
+    mixed.weights = {1, 2, 4, 1, 1, 1, 1, 1};
+    startEmulator(mixed);
+    const QString cfg = write("q75.cfg", example75());
+    const Result r = run({"run", "--config", cfg, "--time", "5", "--json", "-", "--dut-queues", "4",
+                          "--dut-scheduler", "wrr", "--dut-weights", "1,2,4", "--dut-strict", "1"});
+    std::printf("%s\n", r.err.c_str());
+    EXPECT_EQ(r.code, 0);
+    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+    EXPECT_EQ(json["verdict"].toString(), "PASS");
+    EXPECT_EQ(json["dut"]["description"].toString(),
+              "4 queues, standard map, top queue strict, WRR 1:2:4 below");
+    const QJsonArray streams = json["streams"].toArray();
+    ASSERT_EQ(streams.size(), 8);
+    const int queueOfCos[] = {1, 0, 0, 1, 2, 2, 3, 3};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(streams[i]["queue"].toInt(), queueOfCos[i]) << "stream " << i + 1;
+}
 
 class RunnerStopped : public Runner, public ::testing::WithParamInterface<int> {};
 

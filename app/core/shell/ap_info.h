@@ -33,7 +33,8 @@ struct TorvoQoSAP_APInfo_T {
     std::string APIVersion;
     std::string APVersion;
     std::string ReleaseDate;
-    std::string StartDir; // without a trailing separator
+    std::string StartDir;   // without a trailing separator
+    std::string DutProfile; // the verdict's DUT profile: a built-in name or a file; "" = default
 
     // HWVersion, HWDebugVersion and MediaType live here, written by the report dispatcher.
     qx::stats::DeviceState Device;

@@ -36,6 +36,30 @@ bool IsDutProfileName(std::string_view name) {
     return name == "default" || name == "fifo" || splitName(name).has_value();
 }
 
+std::vector<std::string> DutProfileNames() {
+    std::vector<std::string> names{"default", "fifo"};
+    for (const char* scheduler : {"sp", "wrr", "dwrr"})
+        for (int n = 2; n <= qx::proto::kMaxQueues; ++n)
+            names.push_back(std::to_string(n) + "q-" + scheduler);
+    return names;
+}
+
+std::variant<VerdictOptions, VerdictError> VerdictOptionsForProfile(const std::string& fileOrName,
+                                                                    VerdictOptions base) {
+    DutProfileInput in;
+    if (!fileOrName.empty())
+        if (auto err = in.read(fileOrName))
+            return *err;
+    const auto built = in.build();
+    if (const auto* err = std::get_if<VerdictError>(&built))
+        return *err;
+    const DutProfile& p = std::get<DutProfile>(built);
+    base.dut = p.queues;
+    if (p.untaggedPriority)
+        base.untaggedPriority = *p.untaggedPriority;
+    return base;
+}
+
 std::string DutProfileInput::where(size_t field, const std::string& value) const {
     if (from_[field].empty())
         return std::string(kDutProfileOptions[field]) + " '" + value + "'";

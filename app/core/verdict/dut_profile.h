@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace qx::cli {
 
@@ -30,6 +31,9 @@ inline constexpr const char* kUntaggedPriorityKey = "UntaggedPriority";
 // p), "fifo", and "<N>q-sp", "<N>q-wrr", "<N>q-dwrr" (N = 1..8 queues, standard map, equal
 // weights).
 bool IsDutProfileName(std::string_view name);
+// Those names in the order a list offers them: default, fifo, then 2..8 queues strict, WRR and
+// DWRR.
+std::vector<std::string> DutProfileNames();
 
 // Collects a profile from a file or name and options; every error is one line naming the
 // file, key and value (or the option and value). Nothing is built from a profile that failed.
@@ -54,5 +58,10 @@ private:
     std::array<std::string, 5> from_; // per field: the file it came from, empty for an option
     std::optional<int> untagged_;
 };
+
+// `base` judged under the profile of a file or built-in name ("" is the default profile): its
+// queues, and its untagged priority when it gives one. The error is the reader's one line.
+std::variant<VerdictOptions, VerdictError> VerdictOptionsForProfile(const std::string& fileOrName,
+                                                                    VerdictOptions base = {});
 
 } // namespace qx::cli

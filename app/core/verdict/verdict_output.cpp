@@ -1,5 +1,10 @@
 #include "core/verdict/verdict_output.h"
 
+#include "core/verdict/dut_profile.h"
+#include "core/verdict/report_samples.h"
+
+#include <QDir>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -167,6 +172,39 @@ QJsonObject VerdictJson(const QosVerdict& v, const qx::app::TestConfig& cfg,
 QByteArray VerdictJsonText(const QosVerdict& v, const qx::app::TestConfig& cfg,
                            const VerdictSource& source, const Diagnosis* diagnosis) {
     return QJsonDocument(VerdictJson(v, cfg, source, diagnosis)).toJson(QJsonDocument::Indented);
+}
+
+RunEndLine RunEndSummary(const qx::app::TestConfig& cfg, const QStringList& reportLines,
+                         const QString& reportPath, const QString& startDir,
+                         const std::string& profile, bool stopped) {
+    QString where = QStringLiteral("Report not written");
+    if (!reportPath.isEmpty()) {
+        const QString relative = QDir(startDir).relativeFilePath(reportPath);
+        where = QStringLiteral("Report saved to ") +
+                (startDir.isEmpty() || relative.startsWith(QStringLiteral("..")) ? reportPath
+                                                                                 : relative);
+    }
+    auto noVerdict = [&](const std::string& why) {
+        return RunEndLine{where + QStringLiteral("; no QoS verdict: ") +
+                              QString::fromStdString(why),
+                          std::nullopt};
+    };
+    if (stopped)
+        return noVerdict("the run was stopped before its test time was over");
+    const auto opts = VerdictOptionsForProfile(profile);
+    if (const auto* err = std::get_if<VerdictError>(&opts))
+        return noVerdict(err->text);
+    std::vector<std::string> lines;
+    for (const QString& l : reportLines)
+        lines.push_back(l.toStdString());
+    const auto verdict = VerdictOfReportLines(cfg, lines, std::get<VerdictOptions>(opts));
+    if (const auto* err = std::get_if<VerdictError>(&verdict))
+        return noVerdict(err->text);
+    const QosVerdict& v = std::get<QosVerdict>(verdict);
+    return {where + QStringLiteral("; QoS verdict under ") +
+                QString::fromStdString(qx::proto::DescribeEgressQueues(v.options.dut)) +
+                (v.honoured ? QStringLiteral(": PASS") : QStringLiteral(": FAIL")),
+            v.honoured};
 }
 
 } // namespace qx::cli

@@ -1,4 +1,5 @@
-// The verdict as people and pipelines read it: a text table and a JSON summary.
+// The verdict as people and pipelines read it: a text table, a JSON summary, and the test
+// panel's one line at the end of a run.
 #pragma once
 
 #include "core/verdict/dut_diagnosis.h"
@@ -7,7 +8,9 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
+#include <optional>
 #include <string>
 
 namespace qx::cli {
@@ -31,5 +34,18 @@ QJsonObject VerdictJson(const QosVerdict& v, const qx::app::TestConfig& cfg,
                         const VerdictSource& source, const Diagnosis* diagnosis = nullptr);
 QByteArray VerdictJsonText(const QosVerdict& v, const qx::app::TestConfig& cfg,
                            const VerdictSource& source, const Diagnosis* diagnosis = nullptr);
+
+// Where a run's report went and its verdict under the chosen DUT profile (a file or built-in
+// name, "" the default), in one line: "Report saved to Log/104512.csv; QoS verdict under 4
+// queues, standard map, strict priority: PASS". The report's path is shown from `startDir` when
+// it lies there; an empty path says it was not written. No verdict (a run stopped before its
+// test time, too few samples, a profile that cannot be read): the line says why.
+struct RunEndLine {
+    QString text;
+    std::optional<bool> honoured; // none: no verdict
+};
+RunEndLine RunEndSummary(const qx::app::TestConfig& cfg, const QStringList& reportLines,
+                         const QString& reportPath, const QString& startDir,
+                         const std::string& profile, bool stopped = false);
 
 } // namespace qx::cli

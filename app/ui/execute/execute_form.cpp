@@ -8,6 +8,7 @@
 #include "core/shell/ap_info.h"
 #include "core/shell/message_box.h"
 #include "core/shell/tester_api.h"
+#include "core/verdict/verdict_output.h"
 #include "ui/execute/progress_form.h"
 #include "widgets/latency_chart.h"
 #include "widgets/place.h"
@@ -194,6 +195,7 @@ void TTorvoQoSExecuteForm::createControls() {
         panel->setFixedWidth(50);
         StatusBar1->addWidget(panel);
     }
+    createRunEndLine();
     placeControls(this, kPlaces);
     results_->fitToPlaces();
     setMinimumSize(945, 615);
@@ -251,6 +253,39 @@ void TTorvoQoSExecuteForm::connectEngine() {
         tbReadCtr->setChecked(false);
     });
     connect(e, &ExecuteEngine::finished, this, &TTorvoQoSExecuteForm::afterRun);
+    connectRunEnd(e);
+}
+
+// The end of a run in one line in the status bar, non-modal: where the report went and the
+// verdict under the DUT profile last chosen in the QoS Verdict window; a click opens that window.
+void TTorvoQoSExecuteForm::createRunEndLine() {
+    lblRunEnd = new QLabel(StatusBar1);
+    lblRunEnd->setObjectName("lblRunEnd");
+    lblRunEnd->setTextFormat(Qt::RichText);
+    lblRunEnd->setToolTip(QStringLiteral("Open the QoS Verdict window"));
+    StatusBar1->addWidget(lblRunEnd, 1);
+    connect(lblRunEnd, &QLabel::linkActivated, this, [this] { emit verdictRequested(); });
+}
+
+void TTorvoQoSExecuteForm::connectRunEnd(ExecuteEngine* e) {
+    connect(e, &ExecuteEngine::runStarting, this, [this] {
+        runStopped_ = false;
+        lblRunEnd->clear();
+    });
+    connect(e, &ExecuteEngine::stopped, this, [this] { runStopped_ = true; });
+    connect(e, &ExecuteEngine::finished, this, &TTorvoQoSExecuteForm::showRunEnd);
+}
+
+void TTorvoQoSExecuteForm::showRunEnd() {
+    if (engine_->reportLines().isEmpty()) // the run never began
+        return;
+    const auto& info = APInfo();
+    const qx::cli::RunEndLine line =
+        qx::cli::RunEndSummary(engine_->config(), engine_->reportLines(), engine_->lastReportPath(),
+                               QString::fromStdString(info.StartDir), info.DutProfile, runStopped_);
+    const char* color = !line.honoured ? "#000080" : *line.honoured ? "#008000" : "#C00000";
+    lblRunEnd->setText(QStringLiteral("<a href=\"verdict\" style=\"color:%1\">%2</a>")
+                           .arg(QLatin1String(color), line.text.toHtmlEscaped()));
 }
 
 void TTorvoQoSExecuteForm::afterRun() {

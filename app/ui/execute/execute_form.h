@@ -77,6 +77,8 @@ signals:
     void openReportRequested();
     // A refused start's Yes asks the main window for its Test Configuration command.
     void testCfgRequested();
+    // The end-of-run line was clicked: the main window opens the QoS Verdict window.
+    void verdictRequested();
 
 public:
     // Controls, for the main window's tests and for screenshots (the tables, charts and axis
@@ -91,6 +93,7 @@ public:
     QCheckBox* chkFullRange;
     qx::app::RateChart* RptChart;
     qx::app::LatencyChart* LChart;
+    QLabel* lblRunEnd = nullptr; // in the status bar: the report and the verdict of the last run
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -108,6 +111,9 @@ private:
     QStringList timeLabels(bool elapsed) const;
     void afterRun();
     void refuseStart(const qx::app::NothingToMeasure& why);
+    void createRunEndLine();
+    void connectRunEnd(qx::app::ExecuteEngine* e);
+    void showRunEnd();
 
     QPointer<TTorvoQoSProgressBarForm> progress_;
     qx::app::TesterApi* tester_ = nullptr;
@@ -119,4 +125,5 @@ private:
     QStatusBar* StatusBar1 = nullptr;
     QToolBar* ToolBar1 = nullptr;
     FileChooser chooseSaveFile_;
+    bool runStopped_ = false;
 };

@@ -89,6 +89,18 @@ void AddQosVerdictCommand(QMenu* menu, TTorvoQoSMainForm* main) {
                 return QFileDialog::getOpenFileName(parent, "Report to judge", main->reportFolder(),
                                                     "log file (*.csv)");
             };
+            sources.savedProfile = [] {
+                return QString::fromStdString(qx::app::APInfo().DutProfile);
+            };
+            sources.saveProfile = [](const QString& profile) {
+                qx::app::APInfo().DutProfile = profile.toStdString();
+                qx::app::SaveDutProfileSetting();
+            };
+            sources.chooseProfile = [](QWidget* parent) {
+                return QFileDialog::getOpenFileName(
+                    parent, "DUT profile", QString::fromStdString(qx::app::APInfo().StartDir),
+                    "DUT profile (*.dut);;All files (*)");
+            };
             auto* form = new TQoSVerdictForm(std::move(sources));
             sub = qx::app::addLongLivedChild(main->mdiArea(), form);
         }
@@ -254,6 +266,10 @@ void TTorvoQoSMainForm::CreateProgramWindows() {
             &TTorvoQoSMainForm::TestCfgClick);
     connect(Windows.execute, &TTorvoQoSExecuteForm::openReportRequested, this,
             &TTorvoQoSMainForm::LoadReport1Click);
+    connect(Windows.execute, &TTorvoQoSExecuteForm::verdictRequested, this, [this] {
+        if (QAction* verdict = action("QosVerdict1"))
+            verdict->trigger();
+    });
     addLongLivedChild(MdiArea, Windows.execute);
     Windows.cfg = new TTorvoQoSCfgForm;
     addLongLivedChild(MdiArea, Windows.cfg);
@@ -269,6 +285,8 @@ void TTorvoQoSMainForm::CreateProgramWindows() {
 
 void TTorvoQoSMainForm::FormShow() {
     auto& info = APInfo();
+    // The verdict's DUT profile counts from the start: the test panel judges each run by it.
+    LoadDutProfileSetting();
     if (info.DemoMode) {
         LoadDemoDefaults();
         LoadGuiSettings();

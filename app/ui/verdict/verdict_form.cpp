@@ -1,6 +1,7 @@
 #include "ui/verdict/verdict_form.h"
 
 #include "core/shell/ap_info.h"
+#include "core/verdict/dut_profile.h"
 #include "core/verdict/report_samples.h"
 #include "widgets/mdi_child.h"
 
@@ -26,9 +27,16 @@ namespace {
 
 enum SourceKind { kCurrentRun = 1, kReport = 2, kOther = 3 };
 
+// The queue column comes last in the model and is shown after CoS, and only under a profile
+// other than the default, where the queue is not the priority.
 const char* const kColumns[] = {
-    "Stream",           "CoS",   "Offered (Mb/s)", "Expected (Mb/s)", "Measured (Mb/s)",
-    "Deviation (Mb/s)", "Result"};
+    "Stream",           "CoS",    "Offered (Mb/s)", "Expected (Mb/s)", "Measured (Mb/s)",
+    "Deviation (Mb/s)", "Result", "Queue"};
+constexpr int kQueueColumn = 7;
+constexpr int kResultColumn = 6;
+
+// The profile list's last entry: it asks for a file.
+const QString kProfileFileItem = QStringLiteral("Profile file...");
 
 QString mbps(double v) {
     return QString::number(v, 'f', 2);
@@ -69,8 +77,20 @@ TQoSVerdictForm::TQoSVerdictForm(VerdictSources sources, QWidget* parent)
     lblTolerance->setBuddy(edtTolerance);
     btnJudge = new QPushButton("&Judge");
     btnJudge->setObjectName("btnJudge");
+    // The profile goes in the source's row, which has room to spare, so the table keeps its
+    // height; its description goes next to the verdict.
+    auto* lblProfileCaption = new QLabel("DUT &profile:");
+    cbProfile = new QComboBox;
+    cbProfile->setObjectName("cbProfile");
+    cbProfile->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cbProfile->setMaximumWidth(200);
+    lblProfileCaption->setBuddy(cbProfile);
+    lblProfile = new QLabel;
+    lblProfile->setObjectName("lblProfile");
     top->addWidget(lblSource);
     top->addWidget(cbSource, 1);
+    top->addWidget(lblProfileCaption);
+    top->addWidget(cbProfile);
     top->addWidget(lblTolerance);
     top->addWidget(edtTolerance);
     top->addWidget(btnJudge);
@@ -85,7 +105,10 @@ TQoSVerdictForm::TQoSVerdictForm(VerdictSources sources, QWidget* parent)
     grdStreams->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdStreams->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdStreams->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    grdStreams->horizontalHeader()->setStretchLastSection(true);
+    grdStreams->horizontalHeader()->moveSection(kQueueColumn, 2);
+    grdStreams->setColumnHidden(kQueueColumn, true);
+    // The result column takes the room left, wherever the queue column is shown.
+    grdStreams->horizontalHeader()->setSectionResizeMode(kResultColumn, QHeaderView::Stretch);
 
     lblVerdict = new QLabel;
     lblVerdict->setObjectName("lblVerdict");
@@ -104,6 +127,7 @@ TQoSVerdictForm::TQoSVerdictForm(VerdictSources sources, QWidget* parent)
     btnClose->setObjectName("btnClose");
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(lblVerdict, 1);
+    bottom->addWidget(lblProfile);
     bottom->addWidget(btnClose);
 
     auto* layout = new QVBoxLayout(this);
@@ -120,7 +144,36 @@ TQoSVerdictForm::TQoSVerdictForm(VerdictSources sources, QWidget* parent)
             hide();
     });
     connect(cbSource, &QComboBox::activated, this, &TQoSVerdictForm::sourceChosen);
+    connect(cbProfile, &QComboBox::activated, this, &TQoSVerdictForm::profileChosen);
+    profile_ = sources_.savedProfile ? sources_.savedProfile() : QString();
+    fillProfiles();
     refreshSources();
+}
+
+void TQoSVerdictForm::fillProfiles() {
+    cbProfile->clear();
+    for (const std::string& name : DutProfileNames())
+        cbProfile->addItem(QString::fromStdString(name), QString::fromStdString(name));
+    const QString current = profile_.isEmpty() ? QStringLiteral("default") : profile_;
+    if (cbProfile->findData(current) < 0) { // a file: by its name, the path in its tip
+        cbProfile->addItem(QFileInfo(current).fileName(), current);
+        cbProfile->setItemData(cbProfile->count() - 1, current, Qt::ToolTipRole);
+    }
+    cbProfile->addItem(kProfileFileItem, QString());
+    cbProfile->setCurrentIndex(cbProfile->findData(current));
+}
+
+void TQoSVerdictForm::profileChosen(int index) {
+    QString chosen = cbProfile->itemData(index).toString();
+    if (chosen.isEmpty()) // "Profile file..."
+        chosen = sources_.chooseProfile ? sources_.chooseProfile(this) : QString();
+    if (!chosen.isEmpty() && chosen != profile_) {
+        profile_ = chosen;
+        if (sources_.saveProfile)
+            sources_.saveProfile(profile_);
+    }
+    fillProfiles();
+    judge();
 }
 
 void TQoSVerdictForm::refreshSources() {
@@ -151,8 +204,16 @@ void TQoSVerdictForm::sourceChosen(int index) {
 }
 
 void TQoSVerdictForm::judge() {
-    VerdictOptions opts;
-    opts.tolerancePct = edtTolerance->value();
+    VerdictOptions base;
+    base.tolerancePct = edtTolerance->value();
+    const auto profiled = VerdictOptionsForProfile(profile_.toStdString(), base);
+    if (const auto* err = std::get_if<VerdictError>(&profiled)) {
+        lblProfile->clear();
+        showError(QString::fromStdString(err->text));
+        return;
+    }
+    const VerdictOptions& opts = std::get<VerdictOptions>(profiled);
+    lblProfile->setText(QString::fromStdString(qx::proto::DescribeEgressQueues(opts.dut)));
     const int kind = cbSource->currentData().toInt();
     std::variant<QosVerdict, VerdictError> verdict = VerdictError{};
     if (kind == kCurrentRun) {
@@ -185,6 +246,7 @@ void TQoSVerdictForm::judge() {
 }
 
 void TQoSVerdictForm::showVerdict(const QosVerdict& v) {
+    grdStreams->setColumnHidden(kQueueColumn, v.options.dut == qx::proto::DefaultEgressQueues());
     grdStreams->setRowCount(static_cast<int>(v.streams.size()));
     int row = 0;
     for (const StreamVerdict& s : v.streams) {
@@ -196,12 +258,13 @@ void TQoSVerdictForm::showVerdict(const QosVerdict& v) {
             mbps(e.expected),
             mbps(s.measuredRx),
             deviation(s.deviation),
-            s.pass ? QString("PASS") : "FAIL: " + QString::fromStdString(s.note)};
+            s.pass ? QString("PASS") : "FAIL: " + QString::fromStdString(s.note),
+            QString::number(e.queue)};
         for (int c = 0; c < static_cast<int>(std::size(texts)); ++c) {
             auto* item = new QTableWidgetItem(texts[c]);
-            item->setTextAlignment(c == 6 ? Qt::AlignLeft | Qt::AlignVCenter
-                                          : Qt::AlignRight | Qt::AlignVCenter);
-            if (c == 6)
+            item->setTextAlignment(c == kResultColumn ? Qt::AlignLeft | Qt::AlignVCenter
+                                                      : Qt::AlignRight | Qt::AlignVCenter);
+            if (c == kResultColumn)
                 item->setForeground(s.pass ? QColor(0, 128, 0) : QColor(192, 0, 0));
             grdStreams->setItem(row, c, item);
         }

@@ -37,12 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         reader.feed(text.substr(i, step));
     reader.finish();
     if (pieces.EnableSaveLog != whole.EnableSaveLog ||
-        pieces.SaveLogInterval != whole.SaveLogInterval || reader.error() != error)
+        pieces.SaveLogInterval != whole.SaveLogInterval || pieces.DutProfile != whole.DutProfile ||
+        reader.error() != error)
         std::abort();
 
-    GuiSettings back{0, 0};
+    GuiSettings back;
     if (ReadGuiSettingsText(FormatGuiSettingsText(whole), back) ||
-        back.EnableSaveLog != whole.EnableSaveLog || back.SaveLogInterval != whole.SaveLogInterval)
+        back.EnableSaveLog != whole.EnableSaveLog ||
+        back.SaveLogInterval != whole.SaveLogInterval || back.DutProfile != whole.DutProfile)
         std::abort();
     return 0;
 }

@@ -1,10 +1,13 @@
 // The QoS verdict window as a user sees it: the verdict of the test panel's run and of saved
-// reports, its messages when there is none, and its command in the main window's Test menu.
+// reports, its messages when there is none, the DUT profile it judges by and remembers, and its
+// command in the main window's Test menu.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -15,8 +18,10 @@
 #include <QTest>
 
 #include "core/config/cfg_file.h"
+#include "core/shell/ap_info.h"
 #include "core/shell/message_box.h"
 #include "report_fixture.h"
+#include "ui/execute/execute_form.h"
 #include "ui/shell/main_form.h"
 #include "ui/shell/program.h"
 #include "ui/verdict/verdict_form.h"
@@ -45,6 +50,17 @@ QStringList lines(const std::vector<double>& rx, size_t streams = 8) {
     return QString::fromStdString(test::ReportText(rows)).split("\r\n", Qt::SkipEmptyParts);
 }
 
+// The program started as a user without a tester starts it: Yes to demo mode.
+app::StartedProgram startInDemo(qx::test::FakeTester& tester, app::ScriptedMessageBox& box,
+                                const QString& lockDir) {
+    box.answers = {app::MessageAnswer::Yes};
+    app::setMessageBox(&box);
+    app::StartOptions o;
+    o.checkCapture = false;
+    o.lockDir = lockDir.toStdString();
+    return app::StartProgram(tester, o);
+}
+
 const std::vector<double> kStrict = {0, 0, 0, 0.67, 12.5, 12.5, 12.5, 12.5};
 const std::vector<double> kFifo(8, 6.33);
 
@@ -57,6 +73,7 @@ class VerdictFormTest : public QObject {
     std::optional<cli::VerdictSources::Run> run;
     QStringList open;
     QString chosen;
+    QString savedProfile, profileFile;
 
     cli::VerdictSources sources() {
         cli::VerdictSources s;
@@ -64,6 +81,9 @@ class VerdictFormTest : public QObject {
         s.openReports = [this] { return open; };
         s.currentConfig = [] { return example(); };
         s.chooseReport = [this](QWidget*) { return chosen; };
+        s.savedProfile = [this] { return savedProfile; };
+        s.saveProfile = [this](const QString& p) { savedProfile = p; };
+        s.chooseProfile = [this](QWidget*) { return profileFile; };
         return s;
     }
     QString report(const QString& name, const QStringList& l) {
@@ -142,15 +162,72 @@ private slots:
         QVERIFY(form.lblDetail->text().endsWith("not.csv is not a test report"));
     }
 
+    // A FIFO switch's run: FAIL under today's profile, PASS under "fifo"; a four-queue profile
+    // shows each stream's queue after its CoS; a profile file that does not read gives its one
+    // line and no verdict; the choice is kept and comes back in the next window.
+    void profileChosenJudgesAndIsKept() {
+        run = cli::VerdictSources::Run{example(), lines(kFifo)};
+        savedProfile.clear();
+        cli::TQoSVerdictForm form(sources());
+        form.resize(780, 400);
+        form.show();
+        QCOMPARE(form.cbProfile->currentText(), QString("default"));
+        QCOMPARE(form.cbProfile->itemText(form.cbProfile->count() - 1), QString("Profile file..."));
+        QCOMPARE(form.lblProfile->text(), QString("8 queues, identity map, strict priority"));
+        QCOMPARE(form.lblVerdict->text(), QString("Priorities honoured: FAIL"));
+        QVERIFY(form.grdStreams->isColumnHidden(7));
+
+        auto choose = [&](const QString& text) {
+            const int i = form.cbProfile->findText(text);
+            QVERIFY(i >= 0);
+            form.cbProfile->setCurrentIndex(i);
+            emit form.cbProfile->activated(i);
+        };
+        choose("fifo");
+        QCOMPARE(form.lblVerdict->text(), QString("Priorities honoured: PASS"));
+        QCOMPARE(form.lblProfile->text(), QString("FIFO (one queue)"));
+        QCOMPARE(savedProfile, QString("fifo"));
+        QVERIFY(!form.grdStreams->isColumnHidden(7));
+        QCOMPARE(form.grdStreams->horizontalHeader()->visualIndex(7), 2);
+        QCOMPARE(form.grdStreams->horizontalHeaderItem(7)->text(), QString("Queue"));
+        QCOMPARE(form.grdStreams->item(7, 7)->text(), QString("0"));
+
+        choose("4q-sp");
+        QCOMPARE(form.lblProfile->text(), QString("4 queues, standard map, strict priority"));
+        const QString queues[] = {"1", "0", "0", "1", "2", "2", "3", "3"};
+        for (int r = 0; r < 8; ++r)
+            QCOMPARE(form.grdStreams->item(r, 7)->text(), queues[r]);
+        QCOMPARE(form.lblVerdict->text(), QString("Priorities honoured: FAIL"));
+
+        // A file: judged by it, shown in the list, kept; a cancelled choice changes nothing.
+        QFile bad(dir.filePath("bad.dut"));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("Queues=4\nScheduler=wrr\nStrict=5\n");
+        bad.close();
+        profileFile = bad.fileName();
+        choose("Profile file...");
+        QCOMPARE(form.cbProfile->currentText(), QString("bad.dut"));
+        QCOMPARE(form.cbProfile->currentData().toString(), profileFile);
+        QCOMPARE(savedProfile, profileFile);
+        QCOMPARE(form.lblVerdict->text(), QString("No verdict"));
+        QCOMPARE(form.lblDetail->text(),
+                 profileFile + ": Strict=5: is more strict queues than the 4 queues");
+        QCOMPARE(form.grdStreams->rowCount(), 0);
+        profileFile.clear();
+        choose("Profile file...");
+        QCOMPARE(form.cbProfile->currentData().toString(), bad.fileName());
+        QCOMPARE(savedProfile, bad.fileName());
+
+        choose("fifo");
+        cli::TQoSVerdictForm again(sources());
+        QCOMPARE(again.cbProfile->currentText(), QString("fifo"));
+        QCOMPARE(again.lblVerdict->text(), QString("Priorities honoured: PASS"));
+    }
+
     void commandInTheTestMenu() {
         qx::test::FakeTester tester;
         app::ScriptedMessageBox box;
-        box.answers = {app::MessageAnswer::Yes}; // demo mode
-        app::setMessageBox(&box);
-        app::StartOptions o;
-        o.checkCapture = false;
-        o.lockDir = dir.path().toStdString();
-        app::StartedProgram program = app::StartProgram(tester, o);
+        app::StartedProgram program = startInDemo(tester, box, dir.path());
         QVERIFY(program.mainForm);
         QAction* action = program.mainForm->action("QosVerdict1");
         QVERIFY(action);
@@ -168,7 +245,45 @@ private slots:
         QVERIFY(!sub->isVisible());
         action->trigger();
         QVERIFY(sub->isVisible()); // the same window again
+        // The test panel's end-of-run line reaches the same command.
+        QTest::mouseClick(form->btnClose, Qt::LeftButton);
+        emit program.mainForm->windows().execute->verdictRequested();
+        QVERIFY(sub->isVisible());
+        QCOMPARE(program.mainForm->mdiArea()->activeSubWindow(), sub);
         app::setMessageBox(nullptr);
+    }
+
+    // The program reads the last profile at its start and writes a new choice to its settings
+    // file in the working folder, the file's other settings kept.
+    void programRemembersTheProfile() {
+        QTemporaryDir work;
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+        QVERIFY(QDir(work.path()).mkpath("cfg"));
+        QFile gui(work.filePath("cfg/qoscfg.gui"));
+        QVERIFY(gui.open(QIODevice::WriteOnly));
+        gui.write("EnableSaveLog=0x01\r\nSaveLogInterval=600\r\nDutProfile=2q-sp\r\n##end##\r\n");
+        gui.close();
+        {
+            qx::test::FakeTester tester;
+            app::ScriptedMessageBox box;
+            app::StartedProgram program = startInDemo(tester, box, work.path());
+            QVERIFY(program.mainForm);
+            QCOMPARE(app::APInfo().DutProfile, std::string("2q-sp"));
+            program.mainForm->action("QosVerdict1")->trigger();
+            auto* form = qobject_cast<cli::TQoSVerdictForm*>(
+                program.mainForm->mdiArea()->activeSubWindow()->widget());
+            QVERIFY(form);
+            QCOMPARE(form->cbProfile->currentText(), QString("2q-sp"));
+            const int i = form->cbProfile->findText("8q-dwrr");
+            form->cbProfile->setCurrentIndex(i);
+            emit form->cbProfile->activated(i);
+            app::setMessageBox(nullptr);
+        }
+        QVERIFY(gui.open(QIODevice::ReadOnly));
+        QCOMPARE(gui.readAll(), QByteArray("EnableSaveLog=0x01\r\nSaveLogInterval=600\r\n"
+                                           "DutProfile=8q-dwrr\r\n##end##\r\n"));
+        QVERIFY(QDir::setCurrent(before));
     }
 };
 

@@ -11,6 +11,7 @@
 
 #include "core/shell/ap_info.h"
 #include "core/shell/gui_settings.h"
+#include "core/shell/key_value_file.h"
 #include "core/shell/message_box.h"
 #include "core/shell/startup.h"
 #include "core/shell/waits.h"
@@ -43,6 +44,7 @@ private slots:
         APInfo().StartDir = start.path().toStdString();
         APInfo().EnableSaveLog = 0;
         APInfo().SaveLogInterval = 0;
+        APInfo().DutProfile.clear();
         box = ScriptedMessageBox{};
         setMessageBox(&box);
     }
@@ -99,10 +101,68 @@ private slots:
     }
 
     void writtenText() {
-        QCOMPARE(FormatGuiSettingsText({1, 1800}),
+        QCOMPARE(FormatGuiSettingsText({1, 1800, {}}),
                  std::string("EnableSaveLog=0x01\r\nSaveLogInterval=1800\r\n##end##\r\n"));
-        QCOMPARE(FormatGuiSettingsText({0, -1}),
+        QCOMPARE(FormatGuiSettingsText({0, -1, {}}),
                  std::string("EnableSaveLog=0x00\r\nSaveLogInterval=-1\r\n##end##\r\n"));
+    }
+
+    // The verdict's DUT profile: written once chosen, read back as written (a file name may hold
+    // spaces and "="), kept over a start; a file of the two settings alone chooses none.
+    void dutProfileSetting() {
+        const std::string file = "/home/qx/our switch=4q.dut";
+        QCOMPARE(FormatGuiSettingsText({1, 1800, file}),
+                 "EnableSaveLog=0x01\r\nSaveLogInterval=1800\r\nDutProfile=" + file +
+                     "\r\n##end##\r\n");
+        GuiSettings s;
+        QVERIFY(!ReadGuiSettingsText("EnableSaveLog=1\nDutProfile=" + file + "\n", s));
+        QCOMPARE(s.DutProfile, file);
+        QCOMPARE(int(s.EnableSaveLog), 1);
+        // A line cut at the reader's limit names no file: the profile before it stays.
+        QVERIFY(!ReadGuiSettingsText("DutProfile=" + std::string(kKeyValueMaxLine, 'x') + "\n", s));
+        QCOMPARE(s.DutProfile, file);
+
+        APInfo().DutProfile = "4q-wrr";
+        QVERIFY(SaveGuiSettings());
+        APInfo().DutProfile.clear();
+        LoadGuiSettings();
+        QCOMPARE(APInfo().DutProfile, std::string("4q-wrr"));
+        writeFile(cfgPath("qoscfg.gui"), "EnableSaveLog=0x00\r\nSaveLogInterval=0\r\n##end##\r\n");
+        LoadGuiSettings();
+        QCOMPARE(APInfo().DutProfile, std::string("4q-wrr")); // as the other settings: unchanged
+        LoadDutProfileSetting();
+        QCOMPARE(APInfo().DutProfile, std::string());
+    }
+
+    // The verdict window keeps its profile while the log settings are still only in the file
+    // (they are read when their window opens): the file's settings survive, APInfo's stay.
+    void dutProfileAloneKeepsTheFilesSettings() {
+        QDir().mkpath(start.filePath("cfg"));
+        writeFile(cfgPath("defaultqoscfg.gui"),
+                  "EnableSaveLog=0x01\r\nSaveLogInterval=600\r\n##end##\r\n");
+        APInfo().DutProfile = "2q-sp";
+        QVERIFY(SaveDutProfileSetting());
+        QFile saved(cfgPath("qoscfg.gui"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("EnableSaveLog=0x01\r\nSaveLogInterval=600\r\n"
+                                             "DutProfile=2q-sp\r\n##end##\r\n"));
+        QCOMPARE(int(APInfo().EnableSaveLog), 0);
+        APInfo().DutProfile.clear();
+        LoadDutProfileSetting();
+        QCOMPARE(APInfo().DutProfile, std::string("2q-sp"));
+        QCOMPARE(APInfo().SaveLogInterval, 0);
+
+        // A file that does not read whole is left for the log settings window to report.
+        const QByteArray broken = "EnableSaveLog=0x1G\r\nDutProfile=fifo\r\n##end##\r\n";
+        writeFile(cfgPath("qoscfg.gui"), broken);
+        LoadDutProfileSetting();
+        QCOMPARE(APInfo().DutProfile, std::string());
+        APInfo().DutProfile = "8q-wrr";
+        QVERIFY(!SaveDutProfileSetting());
+        QFile kept(cfgPath("qoscfg.gui"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), broken);
+        QVERIFY(box.shown.empty());
     }
 
     void defaultFileUntilFirstSave() {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <set>
 
 using namespace qx;
 using qx::proto::EgressQueues;
@@ -144,6 +145,39 @@ TEST(BadProfile, OptionsAndFilesAreNamedAsGiven) {
     ASSERT_TRUE(missing);
     EXPECT_NE(missing->text.find("no-such.dut: no such DUT profile file or name"),
               std::string::npos);
+}
+
+// The names the verdict window offers, and the path the window and the test panel judge by.
+TEST(DutProfile, EveryOfferedNameIsItsOwnProfile) {
+    const std::vector<std::string> names = cli::DutProfileNames();
+    EXPECT_EQ(names.front(), "default");
+    std::set<std::string> described;
+    for (const std::string& name : names) {
+        EXPECT_TRUE(cli::IsDutProfileName(name)) << name;
+        const auto opts = cli::VerdictOptionsForProfile(name);
+        ASSERT_TRUE(std::holds_alternative<cli::VerdictOptions>(opts)) << name;
+        described.insert(proto::DescribeEgressQueues(std::get<cli::VerdictOptions>(opts).dut));
+    }
+    EXPECT_EQ(described.size(), names.size());
+    EXPECT_EQ(std::get<cli::VerdictOptions>(cli::VerdictOptionsForProfile("")).dut,
+              proto::DefaultEgressQueues());
+
+    // A file's untagged priority comes along; the tolerance asked for stays.
+    const std::string path = ::testing::TempDir() + "profile-untagged.dut";
+    std::ofstream(path) << "Queues=2\nScheduler=sp\nUntaggedPriority=5\n";
+    cli::VerdictOptions base;
+    base.tolerancePct = 2.5;
+    const auto fromFile = cli::VerdictOptionsForProfile(path, base);
+    ASSERT_TRUE(std::holds_alternative<cli::VerdictOptions>(fromFile));
+    EXPECT_EQ(std::get<cli::VerdictOptions>(fromFile).untaggedPriority, 5);
+    EXPECT_EQ(std::get<cli::VerdictOptions>(fromFile).tolerancePct, 2.5);
+    EXPECT_EQ(std::get<cli::VerdictOptions>(fromFile).dut.queues, 2);
+    std::remove(path.c_str());
+
+    const auto bad = cli::VerdictOptionsForProfile("9q-sp");
+    ASSERT_TRUE(std::holds_alternative<cli::VerdictError>(bad));
+    EXPECT_TRUE(std::get<cli::VerdictError>(bad).text.starts_with(
+        "9q-sp: no such DUT profile file or name"));
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The verdict's arithmetic against figures worked out by hand from the frame and PAUSE timings,
-// and its judgement of measured samples, bad configurations and reports of other runs.
+// and its judgement of measured samples, bad configurations and reports of other runs; the test
+// panel's line at the end of a run.
 #include "core/verdict/qos_verdict.h"
 #include "core/verdict/verdict_output.h"
+#include "tests/unit/cli/report_fixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -343,5 +345,74 @@ TEST(VerdictOutput, TableAndJsonCarryTheFiguresAndTheVerdict) {
     EXPECT_EQ(streams[1]["result"].toString(), "PASS");
     EXPECT_EQ(o["samples"]["used"].toInt(), 3);
 }
+
+// The run's report lines with the given receive rates per stream (all send 12.5 Mb/s).
+QStringList runLines(const std::vector<double>& rx, int rows = 6) {
+    std::vector<std::string> out;
+    for (int n = 0; n < rows; ++n) {
+        std::array<std::optional<test::Rates>, 8> rates;
+        for (size_t i = 0; i < rx.size(); ++i)
+            rates[i] = test::Rates{12.5, rx[i], rx[i] > 0};
+        out.push_back(test::ReportRow("0:0:" + std::to_string(n), rates));
+    }
+    return QString::fromStdString(test::ReportText(out)).split("\r\n", Qt::SkipEmptyParts);
+}
+
+struct EndCase {
+    const char* name;
+    std::vector<double> rx;
+    int rows;
+    const char* path;
+    const char* profile;
+    const char* text; // the line, or its start for a reason that is the verdict's own
+    std::optional<bool> honoured;
+    bool stopped = false;
+};
+
+class RunEnd : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(RunEnd, SaysWhereTheReportWentAndTheVerdictInOneLine) {
+    const EndCase& c = GetParam();
+    const cli::RunEndLine line =
+        cli::RunEndSummary(config(eightStreams(), 10), runLines(c.rx, c.rows), c.path, "/home/qx",
+                           c.profile, c.stopped);
+    EXPECT_TRUE(line.text.startsWith(c.text)) << line.text.toStdString();
+    EXPECT_FALSE(line.text.contains('\n'));
+    EXPECT_EQ(line.honoured, c.honoured);
+}
+
+const std::vector<double> kStrictRx{0, 0, 0, 0.67, 12.5, 12.5, 12.5, 12.5};
+// A four-queue strict switch at 50 %: CoS 0 shares the overhang with CoS 3.
+const std::vector<double> kFourQueuesRx{0.4, 0, 0, 0.3, 12.5, 12.5, 12.5, 12.5};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunEnd,
+    ::testing::Values(
+        EndCase{"DefaultProfilePass", kStrictRx, 6, "/home/qx/Log/104512.csv", "",
+                "Report saved to Log/104512.csv; QoS verdict under 8 queues, identity map, "
+                "strict priority: PASS",
+                true},
+        EndCase{"ChosenProfileFail", std::vector<double>(8, 6.33), 6, "/home/qx/Log/104512.csv",
+                "4q-sp",
+                "Report saved to Log/104512.csv; QoS verdict under 4 queues, standard map, strict "
+                "priority: FAIL",
+                false},
+        EndCase{"ChosenProfilePass", kFourQueuesRx, 6, "/home/qx/Log/104512.csv", "4q-sp",
+                "Report saved to Log/104512.csv; QoS verdict under 4 queues, standard map, strict "
+                "priority: PASS",
+                true},
+        EndCase{"SavedElsewhere", kStrictRx, 6, "/mnt/runs/104512.csv", "",
+                "Report saved to /mnt/runs/104512.csv; QoS verdict under", true},
+        EndCase{"NotWritten", kStrictRx, 6, "", "", "Report not written; QoS verdict under", true},
+        EndCase{"StoppedEarly", kStrictRx, 2, "/home/qx/Log/104512.csv", "",
+                "Report saved to Log/104512.csv; no QoS verdict: ", std::nullopt},
+        EndCase{"Stopped", kStrictRx, 6, "/home/qx/Log/104512.csv", "",
+                "Report saved to Log/104512.csv; no QoS verdict: the run was stopped before its "
+                "test time was over",
+                std::nullopt, true},
+        EndCase{"UnknownProfile", kStrictRx, 6, "/home/qx/Log/104512.csv", "9q-sp",
+                "Report saved to Log/104512.csv; no QoS verdict: 9q-sp: no such DUT profile",
+                std::nullopt}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 } // namespace

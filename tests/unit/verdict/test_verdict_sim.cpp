@@ -1,14 +1,19 @@
 // The verdict against what the emulator's DUT really forwards: each configuration is programmed
 // into the simulated tester as a run does, simulated for a few seconds, and the per-stream line
 // rates (computed as the counter decoder does) are judged. Strict priority must pass; a DUT that
-// ignores CoS or shares by weight must fail.
+// ignores CoS or shares by weight must fail. A switch of any other profile passes under its own
+// profile, and the diagnosis names it.
 #include "core/config/cfg_file.h"
+#include "core/verdict/dut_diagnosis.h"
+#include "core/verdict/dut_profile.h"
 #include "core/verdict/qos_verdict.h"
 #include "core/verdict/verdict_output.h"
 #include "tests/unit/emulator/sim_rig.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 
 using namespace qx;
@@ -60,9 +65,9 @@ double lineRate(uint64_t frames, uint64_t bytes, double seconds) {
 
 // Runs cfg through the simulated tester and DUT: one warm-up second, then three seconds whose
 // rates make every sample (the verdict skips the first and the last).
-std::vector<cli::MeasuredSample> simulate(const TestConfig& cfg, Scheduler scheduler) {
+std::vector<cli::MeasuredSample> simulate(const TestConfig& cfg, const emu::sim::DutOptions& dut) {
     emu::sim::SimOptions o;
-    o.dut.scheduler = scheduler;
+    o.dut = dut;
     et::SimRig rig(o);
     if (cfg.TxMeditType == 5)
         rig.partner(1, 0x0041);
@@ -95,6 +100,12 @@ std::vector<cli::MeasuredSample> simulate(const TestConfig& cfg, Scheduler sched
         s.rxLineRate[i] = lineRate(b1.rxFrames - b0.rxFrames, b1.rxBytes - b0.rxBytes, kWindow);
     }
     return {s, s, s};
+}
+
+std::vector<cli::MeasuredSample> simulate(const TestConfig& cfg, Scheduler scheduler) {
+    emu::sim::DutOptions dut;
+    dut.scheduler = scheduler;
+    return simulate(cfg, dut);
 }
 
 struct SimCase {
@@ -177,5 +188,91 @@ TEST(AgainstOtherDuts, FifoAndWeightedRoundRobinFailTheExample) {
         EXPECT_FALSE(v.streams[0].pass) << "CoS 0 gets a share it is not due";
     }
 }
+
+// Each profile run in the emulator's switch, given by the options its command line takes, on the
+// shipped example at 50 % and 75 % (the DWRR switch on a mixed-length one): PASS under its own
+// profile, and the diagnosis of the same rates names it, alone or among the equally good fits.
+// The default profile's verdict on the same rates shows where today's judgement goes wrong.
+struct ProfileCase {
+    const char* name;
+    std::array<const char*, 5> options; // --dut-queues, -map, -scheduler, -weights, -strict
+    int rxUtil;
+    bool defaultPasses; // the switch forwards what eight strict queues would
+    bool mixedLengths = false;
+};
+
+class ProfileInTheDut : public ::testing::TestWithParam<ProfileCase> {};
+
+TEST_P(ProfileInTheDut, PassesUnderItsProfileAndIsDiagnosed) {
+    const ProfileCase& c = GetParam();
+    cli::DutProfileInput in;
+    for (size_t i = 0; i < c.options.size(); ++i)
+        if (c.options[i]) {
+            ASSERT_FALSE(in.setOption(i, c.options[i]));
+        }
+    const auto built = in.build();
+    ASSERT_TRUE(std::holds_alternative<cli::DutProfile>(built))
+        << std::get<cli::VerdictError>(built).text;
+    const proto::EgressQueues profile = std::get<cli::DutProfile>(built).queues;
+
+    std::vector<S> streams = eight();
+    if (c.mixedLengths) {
+        const int lengths[] = {64, 512, 1518};
+        for (size_t i = 0; i < streams.size(); ++i)
+            streams[i].len = lengths[i % 3];
+    }
+    const TestConfig cfg = config(streams, c.rxUtil);
+    emu::sim::DutOptions dut;
+    dut.queues = profile;
+    const auto samples = simulate(cfg, dut);
+
+    cli::VerdictOptions opts;
+    opts.dut = profile;
+    const auto r = cli::JudgeQos(cfg, samples, opts);
+    ASSERT_TRUE(std::holds_alternative<cli::QosVerdict>(r)) << std::get<cli::VerdictError>(r).text;
+    const auto& v = std::get<cli::QosVerdict>(r);
+    const std::string table = cli::FormatVerdictTable(v);
+    EXPECT_TRUE(v.honoured) << table;
+    const double worstPct = cli::WorstDeviation(v) / v.expectation.rxLineMbps * 100;
+    EXPECT_LE(worstPct, cli::kDefaultTolerancePct) << table;
+
+    const auto byDefault = std::get<cli::QosVerdict>(cli::JudgeQos(cfg, samples));
+    EXPECT_EQ(byDefault.honoured, c.defaultPasses) << cli::FormatVerdictTable(byDefault);
+
+    const cli::Diagnosis d = cli::Diagnose(cfg, byDefault);
+    const std::string named = proto::DescribeEgressQueues(profile);
+    EXPECT_TRUE(d.fits) << d.text;
+    EXPECT_TRUE(d.bestText == named ||
+                std::find(d.alike.begin(), d.alike.end(), named) != d.alike.end())
+        << named << " not among: " << d.text;
+    std::printf("| %s | %d %% | PASS, %.2f %% of line | %s | %s |\n", named.c_str(), c.rxUtil * 5,
+                worstPct, byDefault.honoured ? "PASS" : "FAIL", d.text.c_str());
+}
+
+constexpr std::array<const char*, 5> kFourStrict{"4", nullptr, "sp", nullptr, nullptr};
+constexpr std::array<const char*, 5> kTwoStrict{"2", nullptr, "sp", nullptr, nullptr};
+constexpr std::array<const char*, 5> kFourWrr{"4", nullptr, "wrr", "1,2,4,8", nullptr};
+constexpr std::array<const char*, 5> kEightDwrr{"8", nullptr, "dwrr", "1,2,3,4,5,6,7,8", nullptr};
+constexpr std::array<const char*, 5> kTopStrictWrr{"4", nullptr, "wrr", "1,2,4", "1"};
+constexpr std::array<const char*, 5> kFifo{nullptr, nullptr, "fifo", nullptr, nullptr};
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileInTheDut,
+                         ::testing::Values(
+                             // At 50 % the four top classes fill the line, in their own
+                             // queues or not, and the classes below share the overhang,
+                             // which the default profile's range allows.
+                             ProfileCase{"FourQueuesStrict50", kFourStrict, 10, true},
+                             ProfileCase{"FourQueuesStrict75", kFourStrict, 15, false},
+                             ProfileCase{"TwoQueuesStrict50", kTwoStrict, 10, true},
+                             ProfileCase{"TwoQueuesStrict75", kTwoStrict, 15, false},
+                             ProfileCase{"FourQueuesWrr1248At50", kFourWrr, 10, false},
+                             ProfileCase{"FourQueuesWrr1248At75", kFourWrr, 15, false},
+                             ProfileCase{"EightQueuesDwrrMixed50", kEightDwrr, 10, false, true},
+                             ProfileCase{"EightQueuesDwrrMixed75", kEightDwrr, 15, false, true},
+                             ProfileCase{"TopStrictWrr124At50", kTopStrictWrr, 10, false},
+                             ProfileCase{"TopStrictWrr124At75", kTopStrictWrr, 15, false},
+                             ProfileCase{"Fifo50", kFifo, 10, false},
+                             ProfileCase{"Fifo75", kFifo, 15, false}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 } // namespace
