@@ -285,48 +285,49 @@ TEST_F(Panel, FitToDataAndHoverLabels) {
     EXPECT_DOUBLE_EQ(chart->yAxis->range().upper, 55);
     QTest::mouseClick(form->tbStopCtr, Qt::LeftButton);
     clock.advance(0);
-    // The line at the end of a run, as a user reads it: where the report went and the verdict under
-    // the profile last chosen, whole within the status bar; a click on it asks for the verdict
-    // window. A new run clears it; a stopped run gets no verdict.
-    TEST_F(Panel, EndOfRunLineGivesReportAndVerdictAndOpensTheVerdict) {
-        APInfo().DutProfile = "4q-sp";
-        APInfo().Cfg.TestTime = 5;
-        auto shown = [this] {
-            QTextDocument d;
-            d.setHtml(form->lblRunEnd->text());
-            return d.toPlainText();
-        };
-        QTest::mouseClick(form->tbReadCtr, Qt::LeftButton);
-        runToEnd();
-        const QString report = form->engine().lastReportPath();
-        ASSERT_FALSE(report.isEmpty());
-        const QString text = shown();
-        EXPECT_TRUE(
-            text.startsWith("Report saved to Log/" + QFileInfo(report).fileName() +
-                            "; QoS verdict under 4 queues, standard map, strict priority: "))
-            << text.toStdString();
-        EXPECT_TRUE(text.endsWith(": PASS") || text.endsWith(": FAIL")) << text.toStdString();
-        EXPECT_TRUE(box.shown.empty()) << "the line is not a message box";
-        QStatusBar* bar = form->findChild<QStatusBar*>("StatusBar1");
-        ASSERT_TRUE(bar);
-        EXPECT_TRUE(form->lblRunEnd->isVisible());
-        EXPECT_GE(form->lblRunEnd->width(), form->lblRunEnd->sizeHint().width());
-        EXPECT_LE(form->lblRunEnd->geometry().right(), bar->width());
+}
 
-        QSignalSpy asked(form.get(), &TTorvoQoSExecuteForm::verdictRequested);
-        QTest::mouseClick(form->lblRunEnd, Qt::LeftButton, {},
-                          QPoint(8, form->lblRunEnd->height() / 2));
-        EXPECT_EQ(asked.count(), 1);
+// The line at the end of a run, as a user reads it: where the report went and the verdict under
+// the profile last chosen, whole within the status bar; a click on it asks for the verdict
+// window. A new run clears it; a stopped run gets no verdict.
+TEST_F(Panel, EndOfRunLineGivesReportAndVerdictAndOpensTheVerdict) {
+    APInfo().DutProfile = "4q-sp";
+    APInfo().Cfg.TestTime = 5;
+    auto shown = [this] {
+        QTextDocument d;
+        d.setHtml(form->lblRunEnd->text());
+        return d.toPlainText();
+    };
+    QTest::mouseClick(form->tbReadCtr, Qt::LeftButton);
+    runToEnd();
+    const QString report = form->engine().lastReportPath();
+    ASSERT_FALSE(report.isEmpty());
+    const QString text = shown();
+    EXPECT_TRUE(text.startsWith("Report saved to Log/" + QFileInfo(report).fileName() +
+                                "; QoS verdict under 4 queues, standard map, strict priority: "))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(": PASS") || text.endsWith(": FAIL")) << text.toStdString();
+    EXPECT_TRUE(box.shown.empty()) << "the line is not a message box";
+    QStatusBar* bar = form->findChild<QStatusBar*>("StatusBar1");
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(form->lblRunEnd->isVisible());
+    EXPECT_GE(form->lblRunEnd->width(), form->lblRunEnd->sizeHint().width());
+    EXPECT_LE(form->lblRunEnd->geometry().right(), bar->width());
 
-        QTest::mouseClick(form->tbReadCtr, Qt::LeftButton);
-        clock.advance(0);
-        EXPECT_EQ(shown(), "");
-        clock.advance(3000);
-        QTest::mouseClick(form->tbStopCtr, Qt::LeftButton);
-        runToEnd();
-        EXPECT_TRUE(
-            shown().endsWith("; no QoS verdict: the run was stopped before its test time was over"))
-            << shown().toStdString();
-    }
+    QSignalSpy asked(form.get(), &TTorvoQoSExecuteForm::verdictRequested);
+    QTest::mouseClick(form->lblRunEnd, Qt::LeftButton, {},
+                      QPoint(8, form->lblRunEnd->height() / 2));
+    EXPECT_EQ(asked.count(), 1);
+
+    QTest::mouseClick(form->tbReadCtr, Qt::LeftButton);
+    clock.advance(0);
+    EXPECT_EQ(shown(), "");
+    clock.advance(3000);
+    QTest::mouseClick(form->tbStopCtr, Qt::LeftButton);
+    runToEnd();
+    EXPECT_TRUE(
+        shown().endsWith("; no QoS verdict: the run was stopped before its test time was over"))
+        << shown().toStdString();
+}
 
 } // namespace

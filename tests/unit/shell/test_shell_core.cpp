@@ -9,9 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/config/key_value_file.h"
 #include "core/shell/ap_info.h"
 #include "core/shell/gui_settings.h"
-#include "core/shell/key_value_file.h"
 #include "core/shell/message_box.h"
 #include "core/shell/startup.h"
 #include "core/shell/waits.h"
@@ -306,8 +306,7 @@ private slots:
         QCOMPARE(lib->text, std::string("Can not find WinPcap!"));
         auto rights = CaptureCheckMessage({true, false}, "/x/QX250VTQoSAP");
         QVERIFY(rights);
-        QVERIFY(rights->text.find("setcap cap_net_raw+ep /x/QX250VTQoSAP") !=
-                std::string::npos);
+        QVERIFY(rights->text.find("setcap cap_net_raw+ep /x/QX250VTQoSAP") != std::string::npos);
     }
 };
 
