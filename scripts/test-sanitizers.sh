@@ -15,6 +15,12 @@ common=(-G Ninja -DQX_WERROR=ON -DQX_BUILD_BENCH=OFF -DQX_BUILD_GUI=OFF -DCMAKE_
         -DCMAKE_DISABLE_FIND_PACKAGE_Qt6PrintSupport=ON -DCMAKE_DISABLE_FIND_PACKAGE_QCustomPlotQt6=ON
         -Wno-dev --no-warn-unused-cli)
 
+# The runner's verdicts of whole runs on each scheduler and DUT profile take about 22 s of real
+# time each and go through the same run, threads and signals as the runs kept here; their
+# arithmetic runs under the sanitizers in the verdict's unit tests, in simulated time. The
+# normal build runs them all.
+export GTEST_FILTER='-Schedulers/RunnerOnScheduler.*:Runner.FourQueueStrictSwitchPassesUnderItsProfile:Runner.TopStrictOverWrrPassesByOptionsInJson'
+
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan "${common[@]}" "-DQX_SANITIZE=address;undefined" -DQX_LIBFUZZER=ON >/dev/null
 cmake --build build-asan -j "$jobs"
