@@ -1,14 +1,36 @@
 # Test helpers shared by every folder that adds tests.
 find_package(GTest REQUIRED)
 
-# qx_add_gtest(NAME <name> LABEL <unit|gui|e2e> SOURCES ... [LIBS ...] [NETNS])
-# NETNS tests run inside a private network namespace (root only; skipped otherwise).
+# Shards of the suites that mostly wait on real time run side by side (ctest -j), each in its
+# own network namespace; a RUN_SERIAL test never runs beside them.
+set(QX_SHARDS 2)
+
+# qx_add_gtest(NAME <name> LABEL <unit|gui|e2e> SOURCES ... [LIBS ...] [NETNS [SHARDED]])
+# NETNS tests run inside a private network namespace (root only; skipped otherwise), one at a
+# time; a SHARDED one (its cases wait on real time rather than use the CPUs) is run as QX_SHARDS
+# ctest tests <name>_<i>, each with a share of the cases (GoogleTest's sharding).
 function(qx_add_gtest)
-    cmake_parse_arguments(T "NETNS" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "NETNS;SHARDED" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main ${T_LIBS})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
+    endif()
+    set(env "")
+    if(T_LABEL STREQUAL "gui")
+        set(env "QT_QPA_PLATFORM=offscreen")
+    endif()
+    if(T_NETNS AND T_SHARDED)
+        foreach(i RANGE 1 ${QX_SHARDS})
+            math(EXPR index "${i} - 1")
+            add_test(NAME ${T_NAME}_${i}
+                     COMMAND ${PROJECT_SOURCE_DIR}/scripts/qx-netns-run
+                             -- $<TARGET_FILE:${T_NAME}>)
+            set_tests_properties(${T_NAME}_${i} PROPERTIES SKIP_RETURN_CODE 77
+                LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT}
+                ENVIRONMENT "GTEST_TOTAL_SHARDS=${QX_SHARDS};GTEST_SHARD_INDEX=${index}")
+        endforeach()
+        return()
     endif()
     if(T_NETNS)
         add_test(NAME ${T_NAME}
@@ -19,8 +41,8 @@ function(qx_add_gtest)
         add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     endif()
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT})
-    if(T_LABEL STREQUAL "gui")
-        set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    if(env)
+        set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}")
     endif()
 endfunction()
 
