@@ -33,5 +33,8 @@ scripts/run-ctest build-asan --output-on-failure -j "$jobs" -LE fuzz
 echo "== ThreadSanitizer"
 cmake -S . -B build-tsan "${common[@]}" -DQX_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j "$jobs"
+# test_shell_core is a Qt Test: its watchdog thread lives inside Qt, which is not built with
+# ThreadSanitizer, and shows as a race at exit about one run in two. Its cases use no thread
+# of ours; they run under AddressSanitizer above.
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    scripts/run-ctest build-tsan --output-on-failure -j "$jobs" -LE fuzz
+    scripts/run-ctest build-tsan --output-on-failure -j "$jobs" -LE fuzz -E '^test_shell_core$'
