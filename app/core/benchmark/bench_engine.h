@@ -27,6 +27,8 @@
 
 namespace qx::app::bench {
 
+struct Job;
+
 enum class State { Idle, SettingUp, Running };
 enum class Outcome { Completed, Stopped, Failed };
 
@@ -77,10 +79,15 @@ private:
     void setupLearning();
     void setupCounters();
     void nextTrial();
+    bool prepareTrial(Job& job);
     void startTrial();
     void stopTrial();
+    void countTrial(Trial& t) const;
     void trialCounted();
+    void closeJob(Job& job, bool complete);
+    // end: stop commands, then finish; finish: back to Idle with the outcome.
     void end(Outcome outcome, const QString& reason);
+    void finish(Outcome outcome, const QString& reason);
 
     stats::PortStatStore& stats_;
     stats::SharedDecoderInputs& inputs_;
@@ -97,6 +104,7 @@ private:
     bool trialRunning_ = false;
     QString lastError_;
     int64_t startMs_ = 0;
+    int64_t lastElapsedMs_ = 0;
     int64_t estimatedMs_ = 0;
     RunClock::TimerId wait_ = 0;
     RunClock::TimerId ticker_ = 0;
