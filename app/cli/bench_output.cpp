@@ -45,33 +45,6 @@ std::string Partial(const Result& x) {
 
 } // namespace
 
-std::string TrialStartText(Test test, int frameSize, Direction dir, int number, double offeredPct) {
-    return std::string(TestName(test)) + " " + DirectionName(dir) + " " +
-           std::to_string(frameSize) + " B trial " + std::to_string(number) + ": " +
-           Fixed(offeredPct, 2) + " % of line";
-}
-
-std::string TrialDoneText(const Trial& t) {
-    std::string s = TrialStartText(t.test, t.frameSize, t.direction, t.number, t.offeredPct);
-    if (t.burstFrames > 0)
-        s += ", burst " + std::to_string(t.burstFrames);
-    s += ", sent " + std::to_string(t.sent) + ", received " + std::to_string(t.received) +
-         ", lost " + std::to_string(t.lost);
-    if (t.latencyUs)
-        s += ", latency " + Fixed(*t.latencyUs, 1) + " us";
-    if (t.stopped)
-        s += " (stopped)";
-    return s;
-}
-
-std::string DurationText(int64_t ms) {
-    const int64_t s = (ms + 999) / 1000;
-    char b[40];
-    std::snprintf(b, sizeof b, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
-                  static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
-    return b;
-}
-
 std::string ResultTables(const Results& r) {
     std::string out;
     for (Direction d : r.settings.directionList()) {
@@ -228,38 +201,6 @@ QByteArray ResultsJson(const Results& r, const std::string& outcome, const std::
     if (!reason.empty())
         root["reason"] = QString::fromStdString(reason);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
-}
-
-std::string ResultsCsv(const Results& r) {
-    std::string out = "direction,test,frame_size,complete,theoretical_fps,throughput_pct,"
-                      "throughput_fps,throughput_mbps,latency_avg_us,latency_min_us,"
-                      "latency_max_us,latency_trials,offered_pct,loss_pct,burst_avg,burst_min,"
-                      "burst_max,burst_repeats\n";
-    for (const Result& x : r.results) {
-        const std::string head = std::string(DirectionName(x.direction)) + "," + TestName(x.test) +
-                                 "," + std::to_string(x.frameSize) + "," +
-                                 (x.complete ? "1" : "0") + "," + Fixed(x.theoreticalFps, 1) + ",";
-        switch (x.test) {
-        case Test::Throughput:
-            out += head + Fixed(x.throughputPct, 3) + "," + Fixed(x.throughputFps, 1) + "," +
-                   Fixed(x.throughputMbps, 3) + ",,,,,,,,,,\n";
-            break;
-        case Test::Latency:
-            out += head + ",,," + Fixed(x.latencyAvgUs, 2) + "," + Fixed(x.latencyMinUs, 2) + "," +
-                   Fixed(x.latencyMaxUs, 2) + "," + std::to_string(x.latencyCount) + ",,,,,,\n";
-            break;
-        case Test::Loss:
-            for (const LossPoint& p : x.lossCurve)
-                out += head + ",,,,,,," + Fixed(p.offeredPct, 3) + "," + Fixed(p.lossPct, 3) +
-                       ",,,,\n";
-            break;
-        case Test::BackToBack:
-            out += head + ",,,,,,,,," + Fixed(x.burstAvg, 1) + "," + std::to_string(x.burstMin) +
-                   "," + std::to_string(x.burstMax) + "," + std::to_string(x.burstCount) + "\n";
-            break;
-        }
-    }
-    return out;
 }
 
 } // namespace qx::cli

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/benchmark/bench_settings.h"
+#include "core/benchmark/bench_texts.h"
 
 #include <QByteArray>
 
@@ -10,13 +11,11 @@
 
 namespace qx::cli {
 
-// "throughput a-b 64 B trial 3: 50.00 % (74404.8 fps)"
-std::string TrialStartText(qx::app::bench::Test test, int frameSize, qx::app::bench::Direction dir,
-                           int number, double offeredPct);
-// The start text and ", sent N, received N, lost N[, latency X us]".
-std::string TrialDoneText(const qx::app::bench::Trial& t);
-// "1:02:03"
-std::string DurationText(int64_t ms);
+// The trial status, duration and CSV texts are the core's, which the benchmark window shares.
+using qx::app::bench::DurationText;
+using qx::app::bench::ResultsCsv;
+using qx::app::bench::TrialDoneText;
+using qx::app::bench::TrialStartText;
 
 // The tables of every test that has results, per direction.
 std::string ResultTables(const qx::app::bench::Results& r);
@@ -24,7 +23,5 @@ std::string ResultTables(const qx::app::bench::Results& r);
 // outcome: "completed", "stopped" or "failed"; reason empty unless failed.
 QByteArray ResultsJson(const qx::app::bench::Results& r, const std::string& outcome,
                        const std::string& reason, int64_t estimatedMs, int64_t elapsedMs);
-// A header line, then a row per result (a loss result: a row per point of its curve).
-std::string ResultsCsv(const qx::app::bench::Results& r);
 
 } // namespace qx::cli
