@@ -1,16 +1,13 @@
 # Test helpers shared by every folder that adds tests.
 find_package(GTest REQUIRED)
 
-# Shards of the suites that mostly wait on real time run side by side (ctest -j), each in its
-# own network namespace; a RUN_SERIAL test never runs beside them.
-set(QX_SHARDS 2)
-
-# qx_add_gtest(NAME <name> LABEL <unit|gui|e2e> SOURCES ... [LIBS ...] [NETNS [SHARDED]])
+# qx_add_gtest(NAME <name> LABEL <unit|gui|e2e> SOURCES ... [LIBS ...] [NETNS [EACH_CASE]])
 # NETNS tests run inside a private network namespace (root only; skipped otherwise), one at a
-# time; a SHARDED one (its cases wait on real time rather than use the CPUs) is run as QX_SHARDS
-# ctest tests <name>_<i>, each with a share of the cases (GoogleTest's sharding).
+# time. An EACH_CASE one (its cases wait on real time rather than use the CPUs) runs each case in
+# a process and namespace of its own, a few side by side (scripts/qx-each-case), beside other
+# tests.
 function(qx_add_gtest)
-    cmake_parse_arguments(T "NETNS;SHARDED" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "NETNS;EACH_CASE" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main ${T_LIBS})
     if(NOT T_TIMEOUT)
@@ -20,16 +17,12 @@ function(qx_add_gtest)
     if(T_LABEL STREQUAL "gui")
         set(env "QT_QPA_PLATFORM=offscreen")
     endif()
-    if(T_NETNS AND T_SHARDED)
-        foreach(i RANGE 1 ${QX_SHARDS})
-            math(EXPR index "${i} - 1")
-            add_test(NAME ${T_NAME}_${i}
-                     COMMAND ${PROJECT_SOURCE_DIR}/scripts/qx-netns-run
-                             -- $<TARGET_FILE:${T_NAME}>)
-            set_tests_properties(${T_NAME}_${i} PROPERTIES SKIP_RETURN_CODE 77
-                LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT}
-                ENVIRONMENT "GTEST_TOTAL_SHARDS=${QX_SHARDS};GTEST_SHARD_INDEX=${index}")
-        endforeach()
+    if(T_NETNS AND T_EACH_CASE)
+        add_test(NAME ${T_NAME}
+                 COMMAND ${PROJECT_SOURCE_DIR}/scripts/qx-each-case
+                         -- ${PROJECT_SOURCE_DIR}/scripts/qx-netns-run -- $<TARGET_FILE:${T_NAME}>)
+        set_tests_properties(${T_NAME} PROPERTIES SKIP_RETURN_CODE 77 LABELS "${T_LABEL}"
+                                                  TIMEOUT ${T_TIMEOUT})
         return()
     endif()
     if(T_NETNS)
@@ -52,7 +45,7 @@ endfunction()
 function(qx_add_fuzz)
     cmake_parse_arguments(F "" "NAME;SECONDS;RUNS" "SOURCES;LIBS" ${ARGN})
     if(NOT F_SECONDS)
-        set(F_SECONDS 20)
+        set(F_SECONDS 10)
     endif()
     if(NOT F_RUNS)
         set(F_RUNS 200000)

@@ -1,5 +1,16 @@
-# Sourced by the screenshot scripts: a virtual X server and a work folder for the script's run,
-# both removed at exit (with the program in $prog, if any), and helpers. Expects $out.
+# Sourced by the screenshot scripts with their OUT argument (may be empty) and the targets they
+# need:  . "$(dirname "$0")/screens.sh" "${1:-}" TARGET...
+# Builds the targets, and sets up the folder for the pictures ($out, default build/screenshots),
+# a virtual X server and a work folder for the script's run, both removed at exit (with the
+# program in $prog, if any), and helpers. Leaves the shell in the repository ($repo; $build).
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+repo=$PWD
+build=${QX_BUILD_DIR:-build}
+out=$(realpath -m "${1:-$build/screenshots}")
+shift
+mkdir -p "$out"
+cmake --build "$build" --target "$@" >/dev/null
+
 display=":$((50 + RANDOM % 40))"
 work=$(mktemp -d)
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &

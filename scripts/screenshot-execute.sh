@@ -12,14 +12,7 @@
 #
 #   scripts/screenshot-execute.sh [OUT]
 set -euo pipefail
-cd "$(dirname "$0")/.."
-repo=$PWD
-build=${QX_BUILD_DIR:-build}
-out=$(realpath -m "${1:-$build/screenshots}")
-mkdir -p "$out"
-cmake --build "$build" --target qx250vt-emu qx250vt-qos execute_screens >/dev/null
-
-. "$repo/scripts/screens.sh"
+. "$(dirname "$0")/screens.sh" "${1:-}" qx250vt-emu qx250vt-qos execute_screens
 screens="$repo/$build/tests/gui/execute/execute_screens"
 example="$repo/examples/qos-8-streams.cfg"
 each() { (cd "$work" && QT_QPA_PLATFORM=xcb "$screens" "$@") >>"$work/screens.log" 2>&1; }

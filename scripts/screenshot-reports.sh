@@ -9,14 +9,7 @@
 #
 #   scripts/screenshot-reports.sh [OUT]
 set -euo pipefail
-cd "$(dirname "$0")/.."
-repo=$PWD
-build=${QX_BUILD_DIR:-build}
-out=$(realpath -m "${1:-$build/screenshots}")
-mkdir -p "$out"
-cmake --build "$build" --target QX250VTQoSAP qx250vt-emu qx250vt-qos reports_screens >/dev/null
-
-. "$repo/scripts/screens.sh"
+. "$(dirname "$0")/screens.sh" "${1:-}" QX250VTQoSAP qx250vt-emu qx250vt-qos reports_screens
 netns() { "$repo/scripts/qx-netns-run" --emu "$repo/$build/emulator/qx250vt-emu" -- "$@"; }
 
 mkdir -p "$work/cfg" "$work/Log"

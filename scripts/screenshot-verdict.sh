@@ -10,14 +10,7 @@
 #
 #   scripts/screenshot-verdict.sh [OUT]
 set -euo pipefail
-cd "$(dirname "$0")/.."
-repo=$PWD
-build=${QX_BUILD_DIR:-build}
-out=$(realpath -m "${1:-$build/screenshots}")
-mkdir -p "$out"
-cmake --build "$build" --target QX250VTQoSAP qx250vt-emu >/dev/null
-
-. "$repo/scripts/screens.sh"
+. "$(dirname "$0")/screens.sh" "${1:-}" QX250VTQoSAP qx250vt-emu
 
 mkdir -p "$work/cfg" "$work/Log"
 sed -e 's/^RxUtil=10/RxUtil=15/' -e 's/^TestTime=10/TestTime=5/' \

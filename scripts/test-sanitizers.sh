@@ -25,7 +25,7 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan "${common[@]}" "-DQX_SANITIZE=address;undefined" -DQX_LIBFUZZER=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 # The fuzz targets fill both CPUs for their time; they run before the rest, so that the
-# real-time runs of the sharded suites never share the CPUs with them.
+# real-time runs of the suites run case by case never share the CPUs with them.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 scripts/run-ctest build-asan --output-on-failure -j "$jobs" -L fuzz
 scripts/run-ctest build-asan --output-on-failure -j "$jobs" -LE fuzz

@@ -2,6 +2,7 @@
 // shipped example's eight streams at 75 % with rates a four-queue strict switch forwards: what
 // a verdict with a FAIL costs on top of the run. It should stay well under 10 ms.
 #include "core/verdict/dut_diagnosis.h"
+#include "support/stream_configs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,18 +11,10 @@ using namespace qx;
 namespace {
 
 app::TestConfig example() {
-    app::TestConfig c;
-    for (int i = 0; i < 8; ++i) {
-        c.EnableStream[i] = 1;
-        c.EnableVLAN[i] = 1;
-        c.VID[i] = i + 2;
-        c.CoS[i] = i;
-        c.PktLen[i] = i % 3 == 0 ? 64 : i % 3 == 1 ? 512 : 1518;
-        c.TxFrameGap[i] = 96;
-    }
-    c.NumOfStream = 8;
-    c.RxUtil = 15;
-    return c;
+    std::vector<test::StreamSpec> streams = test::EightStreams();
+    for (int i = 0; i < 8; ++i)
+        streams[static_cast<size_t>(i)].len = i % 3 == 0 ? 64 : i % 3 == 1 ? 512 : 1518;
+    return test::StreamsConfig(streams, 15, 0, 0);
 }
 
 void ExpectedRatesAndDiagnosis(benchmark::State& state) {

@@ -324,6 +324,15 @@ TEST_F(Runner, SameCallSequenceAsTheTestPanel) {
     ASSERT_EQ(Torvo_SYS_ConnectToTorvoDevice(), 1);
     Torvo_SYS_Init(&stats::RxPktCallback);
     Torvo_SYS_SetMessagePump([] { QCoreApplication::processEvents(); });
+    // The library keeps each port's flow-control setting for the life of the process, and a
+    // media change advertises it. After an earlier run in this process (a repeated test), the
+    // ports get back the setting a fresh process, such as the runner's, starts with.
+    static bool earlierRun = false;
+    if (std::exchange(earlierRun, true)) {
+        ASSERT_EQ(Torvo_SYS_ChangeToPGMode(), 1);
+        for (uint8_t port = 1; port <= 2; ++port)
+            ASSERT_EQ(Torvo_LC_SetFlowControl(FlowControlArgs{port, 0, 0}), 1);
+    }
     app::TestConfig cfg;
     ASSERT_EQ(app::ReadCfgFile(kExample.toStdString(), cfg).status, 1);
     app::DeriveStreamPktRate(cfg);
@@ -377,8 +386,32 @@ TEST_F(Runner, SameCallSequenceAsTheTestPanel) {
         }
         return s;
     };
+    auto hex = [](const std::vector<uint8_t>& bytes) {
+        std::string s;
+        for (const uint8_t b : bytes) {
+            char t[4];
+            std::snprintf(t, sizeof t, "%02X ", b);
+            s += t;
+        }
+        return s;
+    };
+    // Where the codes line up but a frame's bytes do not, name the first such frame.
+    auto firstDifference = [&]() -> std::string {
+        for (size_t i = 0; i + panelFrames.size() <= runnerCalls.size(); ++i) {
+            size_t k = 0;
+            while (k < panelFrames.size() && runnerCalls[i + k].code == panelFrames[k].code)
+                ++k;
+            if (k < panelFrames.size())
+                continue;
+            for (k = 0; k < panelFrames.size(); ++k)
+                if (!same(runnerCalls[i + k], panelFrames[k]))
+                    return "\nframe " + std::to_string(k) + " differs:\n runner " +
+                           hex(runnerCalls[i + k].bytes) + "\n panel  " + hex(panelFrames[k].bytes);
+        }
+        return {};
+    };
     EXPECT_NE(at, runnerCalls.end())
-        << "runner:" << codes(runnerCalls) << "\npanel:" << codes(panelFrames);
+        << "runner:" << codes(runnerCalls) << "\npanel:" << codes(panelFrames) << firstDifference();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The diagnosis on rates recorded from the emulator's switch (the shipped example at 75 %,
 // five-second runs): it names the profile that was run, and says so when nothing fits.
 #include "core/verdict/dut_diagnosis.h"
+#include "support/stream_configs.h"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +12,9 @@ using namespace qx;
 
 namespace {
 
+// Media left at the configuration's default, as the recorded runs had them.
 app::TestConfig example75() {
-    app::TestConfig c;
-    for (int i = 0; i < 8; ++i) {
-        c.EnableStream[i] = 1;
-        c.EnableVLAN[i] = 1;
-        c.VID[i] = i + 2;
-        c.CoS[i] = i;
-        c.PktLen[i] = 64;
-        c.TxFrameGap[i] = 96;
-    }
-    c.NumOfStream = 8;
-    c.RxUtil = 15;
-    return c;
+    return test::StreamsConfig(test::EightStreams(), 15, 0, 0);
 }
 
 struct Recorded {

@@ -3,6 +3,7 @@
 // overhangs a PAUSE window, so the shares show plainly. Eight 64-byte streams offer 12.5 Mb/s
 // each; a 64-byte frame takes 704 line bits, a 1518-byte one 12336.
 #include "core/verdict/qos_verdict.h"
+#include "support/stream_configs.h"
 
 #include <gtest/gtest.h>
 
@@ -16,34 +17,10 @@ using qx::proto::WeightUnit;
 
 namespace {
 
-struct S {
-    int cos;
-    int len = 64;
-    bool vlan = true;
-};
+using S = test::StreamSpec;
 
 TestConfig config(const std::vector<S>& streams, int rxUtil, int rx) {
-    TestConfig c;
-    for (size_t i = 0; i < streams.size(); ++i) {
-        c.EnableStream[i] = 1;
-        c.EnableVLAN[i] = streams[i].vlan;
-        c.VID[i] = static_cast<int32_t>(i + 2);
-        c.CoS[i] = streams[i].cos;
-        c.PktLen[i] = streams[i].len;
-        c.TxFrameGap[i] = 96;
-    }
-    c.NumOfStream = static_cast<uint32_t>(streams.size());
-    c.RxUtil = rxUtil;
-    c.TxMeditType = app::kMediaNWay100Full;
-    c.RxMeditType = rx;
-    return c;
-}
-
-std::vector<S> eight() {
-    std::vector<S> s;
-    for (int i = 0; i < 8; ++i)
-        s.push_back({i});
-    return s;
+    return test::StreamsConfig(streams, rxUtil, app::kMediaNWay100Full, rx);
 }
 
 EgressQueues profile(int queues, int strict, WeightUnit unit = WeightUnit::Frames,
@@ -104,26 +81,29 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ExpectedRates,
     ::testing::Values(
         Case{"Strict8",
-             config(eight(), 20, k10),
+             config(test::EightStreams(), 20, k10),
              proto::DefaultEgressQueues(),
              {0, 0, 0, 0, 0, 0, 0, 10}},
         Case{"Strict4StandardMap",
-             config(eight(), 20, k10),
+             config(test::EightStreams(), 20, k10),
              profile(4, 4),
              {0, 0, 0, 0, 0, 0, 5, 5},
              {1, 0, 0, 1, 2, 2, 3, 3}},
-        Case{"Strict2", config(eight(), 20, k10), profile(2, 2), {0, 0, 0, 0, 2.5, 2.5, 2.5, 2.5}},
+        Case{"Strict2",
+             config(test::EightStreams(), 20, k10),
+             profile(2, 2),
+             {0, 0, 0, 0, 2.5, 2.5, 2.5, 2.5}},
         Case{"OneQueue",
-             config(eight(), 20, k10),
+             config(test::EightStreams(), 20, k10),
              profile(1, 1),
              {1.25, 1.25, 1.25, 1.25, 1.25, 1.25, 1.25, 1.25}},
         Case{"WrrEqualWeights",
-             config(eight(), 20, k10),
+             config(test::EightStreams(), 20, k10),
              kWrrEqual4,
              {1.25, 1.25, 1.25, 1.25, 1.25, 1.25, 1.25, 1.25}},
         // 1:2:4:8 of 10 Mb/s, halved between the queue's two streams.
         Case{"Wrr1248",
-             config(eight(), 20, k10),
+             config(test::EightStreams(), 20, k10),
              profile(4, 0, WeightUnit::Frames, {1, 2, 4, 8}),
              {2 / 3.0, 1 / 3.0, 1 / 3.0, 2 / 3.0, 4 / 3.0, 4 / 3.0, 8 / 3.0, 8 / 3.0}},
         // Mixed lengths, equal weights: WRR gives a frame each per round (704 : 12336 bits);
@@ -139,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
              profile(2, 0, WeightUnit::Bytes),
              {100 * 704 / 13040.0, 10 - 100 * 704 / 13040.0}},
         Case{"DwrrEqualLengthsIsWrr",
-             config(eight(), 20, k10),
+             config(test::EightStreams(), 20, k10),
              profile(4, 0, WeightUnit::Bytes, {1, 2, 4, 8}),
              {2 / 3.0, 1 / 3.0, 1 / 3.0, 2 / 3.0, 4 / 3.0, 4 / 3.0, 8 / 3.0, 8 / 3.0}},
         // Top queue strict takes its 1.87 Mb/s; WRR 1:2:4 shares the 8.13 left among queue 0
@@ -156,18 +136,19 @@ INSTANTIATE_TEST_SUITE_P(
              kWrrEqual4,
              {2.5, 2.5, 2.5, 2.5}},
         Case{"AllStreamsInOneQueue",
-             config(eight(), 20, k10),
+             config(test::EightStreams(), 20, k10),
              mapped(profile(4, 4), {2, 2, 2, 2, 2, 2, 2, 2}),
              {1.25, 1.25, 1.25, 1.25, 1.25, 1.25, 1.25, 1.25}},
         // Untagged frames get priority 0, which the standard map puts above CoS 1.
         Case{"UntaggedAbovePriorityOne",
-             config({{5, 64, false}, {1}}, 20, k10),
+             config({{5, 64, 96, false}, {1}}, 20, k10),
              profile(4, 4),
              {10, 0},
              {1, 0}},
-        Case{"NothingAtZero", config(eight(), 0, k100), profile(4, 0), std::vector<double>(8, 0)},
-        Case{"EverythingAtFull", config(eight(), 20, k100), profile(4, 1, WeightUnit::Bytes),
-             std::vector<double>(8, 12.5)}),
+        Case{"NothingAtZero", config(test::EightStreams(), 0, k100), profile(4, 0),
+             std::vector<double>(8, 0)},
+        Case{"EverythingAtFull", config(test::EightStreams(), 20, k100),
+             profile(4, 1, WeightUnit::Bytes), std::vector<double>(8, 12.5)}),
     [](const auto& i) { return std::string(i.param.name); });
 
 } // namespace

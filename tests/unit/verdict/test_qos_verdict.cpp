@@ -3,6 +3,7 @@
 // panel's line at the end of a run.
 #include "core/verdict/qos_verdict.h"
 #include "core/verdict/verdict_output.h"
+#include "support/stream_configs.h"
 #include "tests/unit/cli/report_fixture.h"
 
 #include <QJsonArray>
@@ -20,36 +21,12 @@ using qx::app::TestConfig;
 
 namespace {
 
-struct S {
-    int cos;
-    int len = 64;
-    int gap = 96;
-    bool vlan = true;
-};
+using S = test::StreamSpec;
 
 TestConfig config(const std::vector<S>& streams, int rxUtil, int tx = 7, int rx = 7) {
-    TestConfig c;
-    for (size_t i = 0; i < streams.size(); ++i) {
-        c.EnableStream[i] = 1;
-        c.EnableVLAN[i] = streams[i].vlan;
-        c.VID[i] = static_cast<int32_t>(i + 2);
-        c.CoS[i] = streams[i].cos;
-        c.PktLen[i] = streams[i].len;
-        c.TxFrameGap[i] = streams[i].gap;
-    }
-    c.NumOfStream = static_cast<uint32_t>(streams.size());
-    c.RxUtil = rxUtil;
-    c.TxMeditType = tx;
-    c.RxMeditType = rx;
+    TestConfig c = test::StreamsConfig(streams, rxUtil, tx, rx);
     c.TestTime = 10;
     return c;
-}
-
-std::vector<S> eightStreams() {
-    std::vector<S> s;
-    for (int i = 0; i < 8; ++i)
-        s.push_back({i});
-    return s;
 }
 
 // Per enabled stream (Mb/s): offered, expected, accepted low..high, and whether its priority is
@@ -100,9 +77,9 @@ TEST_P(Expectation, MatchesTheHandWorkedFigures) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Expectation,
     ::testing::Values(
-        ExpectCase{"StrictPriorityAtHalf", config(eightStreams(), 10), kHalf},
-        ExpectCase{"NothingAtZero", config(eightStreams(), 0), all(12.5, 0)},
-        ExpectCase{"EverythingAtFull", config(eightStreams(), 20), all(12.5, 12.5)},
+        ExpectCase{"StrictPriorityAtHalf", config(test::EightStreams(), 10), kHalf},
+        ExpectCase{"NothingAtZero", config(test::EightStreams(), 0), all(12.5, 0)},
+        ExpectCase{"EverythingAtFull", config(test::EightStreams(), 20), all(12.5, 12.5)},
         // 25 %: free 22232 + 576 of 88920. CoS 7 fits; the two CoS 3 streams are expected to
         // share the rest in proportion to their offers, but only their total is held to
         // 20.5278..34.4009 (with the 1518-byte frame that may overhang each window).
@@ -119,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExpectCase{"MixedLengthsIntoASlowerPort",
                    config({{1}, {6, 512}, {3, 1518}}, 20, 7, 5),
                    {{4.0628, 0, 0, 0}, {24.7461, 10, 10, 10, true}, {71.1911, 0, 0, 0}}},
-        ExpectCase{"SlowSenderFitsUnderHalf", config(eightStreams(), 10, 5, 7), all(1.25, 1.25)},
+        ExpectCase{"SlowSenderFitsUnderHalf", config(test::EightStreams(), 10, 5, 7),
+                   all(1.25, 1.25)},
         // Gaps are sent in whole units of 4 bit times: 97 goes out as 100.
         ExpectCase{"GapsRoundedUpToFourBitTimes",
                    config({{7, 128, 1000}, {5, 256, 96}, {2, 1024, 4000}, {2, 64, 97}}, 15),
@@ -153,18 +131,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadConfig{"NoStream", TestConfig{}, "the configuration enables no stream"},
         BadConfig{"CountDisagrees",
-                  with(config(eightStreams(), 10), [](TestConfig& c) { c.NumOfStream = 7; }),
+                  with(config(test::EightStreams(), 10), [](TestConfig& c) { c.NumOfStream = 7; }),
                   "NumOfStream is 7 but 8 streams are enabled"},
         BadConfig{"ShortTaggedFrame",
-                  with(config(eightStreams(), 10), [](TestConfig& c) { c.PktLen[2] = 60; }),
+                  with(config(test::EightStreams(), 10), [](TestConfig& c) { c.PktLen[2] = 60; }),
                   "stream 3: frame length 60 is not within 64..1518"},
-        BadConfig{"NegativeGap",
-                  with(config(eightStreams(), 10), [](TestConfig& c) { c.TxFrameGap[0] = -1; }),
-                  "stream 1: frame gap 4294967295 is not within 96..1324217727"},
+        BadConfig{
+            "NegativeGap",
+            with(config(test::EightStreams(), 10), [](TestConfig& c) { c.TxFrameGap[0] = -1; }),
+            "stream 1: frame gap 4294967295 is not within 96..1324217727"},
         BadConfig{"CoSOutOfRange",
-                  with(config(eightStreams(), 10), [](TestConfig& c) { c.CoS[7] = 8; }),
+                  with(config(test::EightStreams(), 10), [](TestConfig& c) { c.CoS[7] = 8; }),
                   "stream 8: CoS 8 is not within 0..7"},
-        BadConfig{"UtilisationOutOfRange", config(eightStreams(), 21),
+        BadConfig{"UtilisationOutOfRange", config(test::EightStreams(), 21),
                   "RxUtil 21 is not within 0..20"}),
     [](const auto& i) { return std::string(i.param.name); });
 
@@ -194,7 +173,7 @@ struct JudgeCase {
 class Judge : public ::testing::TestWithParam<JudgeCase> {};
 
 TEST_P(Judge, PassesOnlyWhatStrictPriorityForwards) {
-    const TestConfig cfg = config(eightStreams(), 10);
+    const TestConfig cfg = config(test::EightStreams(), 10);
     const auto r = cli::JudgeQos(cfg, run(cfg, GetParam().rx));
     ASSERT_TRUE(std::holds_alternative<cli::QosVerdict>(r)) << std::get<cli::VerdictError>(r).text;
     const auto& v = std::get<cli::QosVerdict>(r);
@@ -283,7 +262,7 @@ TEST(JudgeSamples, AStreamThatDidNotSendAsConfiguredFails) {
 }
 
 TEST(JudgeSamples, CannotJudgeWhatDoesNotFit) {
-    const TestConfig cfg = config(eightStreams(), 10);
+    const TestConfig cfg = config(test::EightStreams(), 10);
     const std::vector<double> rx = {0, 0, 0, 0.67, 12.5, 12.5, 12.5, 12.5};
     struct Case {
         const char* name;
@@ -374,8 +353,8 @@ class RunEnd : public ::testing::TestWithParam<EndCase> {};
 TEST_P(RunEnd, SaysWhereTheReportWentAndTheVerdictInOneLine) {
     const EndCase& c = GetParam();
     const cli::RunEndLine line =
-        cli::RunEndSummary(config(eightStreams(), 10), runLines(c.rx, c.rows), c.path, "/home/qx",
-                           c.profile, c.stopped);
+        cli::RunEndSummary(config(test::EightStreams(), 10), runLines(c.rx, c.rows), c.path,
+                           "/home/qx", c.profile, c.stopped);
     EXPECT_TRUE(line.text.startsWith(c.text)) << line.text.toStdString();
     EXPECT_FALSE(line.text.contains('\n'));
     EXPECT_EQ(line.honoured, c.honoured);

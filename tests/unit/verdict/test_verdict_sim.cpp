@@ -8,6 +8,7 @@
 #include "core/verdict/dut_profile.h"
 #include "core/verdict/qos_verdict.h"
 #include "core/verdict/verdict_output.h"
+#include "support/stream_configs.h"
 #include "tests/unit/emulator/sim_rig.h"
 
 #include <gtest/gtest.h>
@@ -23,36 +24,10 @@ namespace et = qx::emu::test;
 
 namespace {
 
-struct S {
-    int cos;
-    int len = 64;
-    int gap = 96;
-    bool vlan = true;
-    bool enabled = true;
-};
+using S = test::StreamSpec;
 
 TestConfig config(const std::vector<S>& streams, int rxUtil, int tx = 7, int rx = 7) {
-    TestConfig c;
-    for (size_t i = 0; i < streams.size(); ++i) {
-        c.EnableStream[i] = streams[i].enabled;
-        c.EnableVLAN[i] = streams[i].vlan;
-        c.VID[i] = static_cast<int32_t>(i + 2);
-        c.CoS[i] = streams[i].cos;
-        c.PktLen[i] = streams[i].len;
-        c.TxFrameGap[i] = streams[i].gap;
-        c.NumOfStream += streams[i].enabled ? 1 : 0;
-    }
-    c.RxUtil = rxUtil;
-    c.TxMeditType = tx;
-    c.RxMeditType = rx;
-    return c;
-}
-
-std::vector<S> eight() {
-    std::vector<S> s;
-    for (int i = 0; i < 8; ++i)
-        s.push_back({i});
-    return s;
+    return test::StreamsConfig(streams, rxUtil, tx, rx);
 }
 
 // The line rate the decoder reports for a count over a window: frames x (mean size + 20) x 8.
@@ -134,9 +109,11 @@ TEST_P(AgainstTheDut, StrictPriorityPasses) {
 INSTANTIATE_TEST_SUITE_P(
     Configurations, AgainstTheDut,
     ::testing::Values(
-        SimCase{"Example50", config(eight(), 10)}, SimCase{"Eight25", config(eight(), 5)},
-        SimCase{"Eight75", config(eight(), 15)}, SimCase{"EightAt0", config(eight(), 0)},
-        SimCase{"EightAt100", config(eight(), 20)},
+        SimCase{"Example50", config(test::EightStreams(), 10)},
+        SimCase{"Eight25", config(test::EightStreams(), 5)},
+        SimCase{"Eight75", config(test::EightStreams(), 15)},
+        SimCase{"EightAt0", config(test::EightStreams(), 0)},
+        SimCase{"EightAt100", config(test::EightStreams(), 20)},
         SimCase{
             "MixedLengths40",
             config(
@@ -152,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                 6)},
         SimCase{"EqualCoS25", config({{7}, {3}, {3, 1518}}, 5)},
         SimCase{"FastIntoSlowPort", config({{1}, {6, 512}, {3, 1518}, {6, 64}}, 20, 7, 5)},
-        SimCase{"SlowIntoFastHalf", config(eight(), 10, 5, 7)},
+        SimCase{"SlowIntoFastHalf", config(test::EightStreams(), 10, 5, 7)},
         SimCase{"LongGaps60", config({{7, 64, 2000}, {0, 1518, 96}, {5, 300, 10000}}, 12)}),
     [](const auto& i) { return std::string(i.param.name); });
 
@@ -178,7 +155,7 @@ TEST(ShippedExample, PassesOnStrictPriorityAsPromised) {
 }
 
 TEST(AgainstOtherDuts, FifoAndWeightedRoundRobinFailTheExample) {
-    const TestConfig cfg = config(eight(), 10);
+    const TestConfig cfg = config(test::EightStreams(), 10);
     for (Scheduler s : {Scheduler::Fifo, Scheduler::WeightedRoundRobin}) {
         const auto v = std::get<cli::QosVerdict>(cli::JudgeQos(cfg, simulate(cfg, s)));
         const std::string table = cli::FormatVerdictTable(v);
@@ -215,7 +192,7 @@ TEST_P(ProfileInTheDut, PassesUnderItsProfileAndIsDiagnosed) {
         << std::get<cli::VerdictError>(built).text;
     const proto::EgressQueues profile = std::get<cli::DutProfile>(built).queues;
 
-    std::vector<S> streams = eight();
+    std::vector<S> streams = test::EightStreams();
     if (c.mixedLengths) {
         const int lengths[] = {64, 512, 1518};
         for (size_t i = 0; i < streams.size(); ++i)
