@@ -242,6 +242,9 @@ void BenchChart::applyColors(const ChartColors& c) {
         a->grid()->setPen(QPen(grid, 0, Qt::DotLine));
         a->grid()->setZeroLinePen(QPen(grid, 0, Qt::SolidLine));
     }
+    // Frame sizes stand at 0, 1, ...: the first size's line is a grid line like the others.
+    if (kind_ != Kind::Loss)
+        xAxis->grid()->setZeroLinePen(QPen(grid, 0, Qt::DotLine));
     colourCurves();
 }
 

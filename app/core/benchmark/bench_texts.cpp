@@ -81,12 +81,10 @@ std::array<std::string, kTrialColumns> TrialRowTexts(const Trial& t, bool withDi
     std::string test = TestName(t.test);
     if (withDirection)
         test += std::string(" ") + DirectionName(t.direction);
-    if (t.stopped)
-        test += " (stopped)";
     return {test,
             std::to_string(t.frameSize),
             std::to_string(t.number),
-            t.burstFrames > 0 ? "burst " + std::to_string(t.burstFrames) : Fixed(t.offeredPct, 2),
+            Fixed(t.offeredPct, 2),
             std::to_string(t.sent),
             std::to_string(t.received),
             std::to_string(t.lost),

@@ -23,7 +23,7 @@ std::string DurationText(int64_t ms);
 std::string ResultsCsv(const Results& r);
 
 // A trial as a row of the window's trial table: test and direction, frame size, trial number,
-// offered rate in % of line (a burst's length for back-to-back), sent, received, lost, latency.
+// offered rate in % of line, sent (a back-to-back trial's burst), received, lost, latency in us.
 inline constexpr int kTrialColumns = 8;
 std::array<std::string, kTrialColumns> TrialRowTexts(const Trial& t, bool withDirection);
 

@@ -37,37 +37,36 @@ namespace {
 // line at the bottom.
 constexpr QSize kClientSize(960, 614);
 constexpr Place kPlaces[] = {
-    {"grpTests", 8, 2, 460, 42},
+    {"grpTests", 8, 2, 420, 42},
     {"chkThroughput", 10, 17, 95, 20},
-    {"chkLatency", 110, 17, 80, 20},
-    {"chkLoss", 195, 17, 95, 20},
-    {"chkBackToBack", 300, 17, 110, 20},
+    {"chkLatency", 108, 17, 80, 20},
+    {"chkLoss", 192, 17, 100, 20},
+    {"chkBackToBack", 296, 17, 118, 20},
     {"lblSizes", 8, 53, 124, 16},
-    {"edtSizes", 132, 50, 250, 21},
-    {"btnDefaultSizes", 388, 49, 80, 23},
+    {"edtSizes", 132, 50, 296, 21},
     {"lblDirection", 8, 79, 124, 16},
-    {"cbDirection", 132, 76, 102, 21},
-    {"lblTrial", 244, 79, 132, 16},
-    {"edtTrial", 378, 76, 90, 21},
+    {"cbDirection", 132, 76, 80, 21},
+    {"lblTrial", 220, 79, 132, 16},
+    {"edtTrial", 354, 76, 74, 21},
     {"lblResolution", 8, 105, 124, 16},
-    {"edtResolution", 132, 102, 102, 21},
-    {"lblWait", 244, 105, 132, 16},
-    {"edtWait", 378, 102, 90, 21},
+    {"edtResolution", 132, 102, 80, 21},
+    {"lblWait", 220, 105, 132, 16},
+    {"edtWait", 354, 102, 74, 21},
     {"lblLatencyTrials", 8, 131, 124, 16},
-    {"edtLatencyTrials", 132, 128, 102, 21},
-    {"lblLossStep", 244, 131, 132, 16},
-    {"edtLossStep", 378, 128, 90, 21},
+    {"edtLatencyTrials", 132, 128, 80, 21},
+    {"lblLossStep", 220, 131, 132, 16},
+    {"edtLossStep", 354, 128, 74, 21},
     {"lblBurstLength", 8, 157, 124, 16},
-    {"edtBurstLength", 132, 154, 102, 21},
-    {"lblBurstRepeats", 244, 157, 132, 16},
-    {"edtBurstRepeats", 378, 154, 90, 21},
-    {"chkLearning", 8, 180, 226, 20},
+    {"edtBurstLength", 132, 154, 80, 21},
+    {"lblBurstRepeats", 220, 157, 132, 16},
+    {"edtBurstRepeats", 354, 154, 74, 21},
+    {"chkLearning", 8, 180, 204, 20},
     {"lblEstimateCaption", 8, 207, 124, 16},
-    {"lblEstimate", 132, 207, 336, 16},
+    {"lblEstimate", 132, 207, 296, 16},
     {"btnStart", 8, 230, 90, 25},
     {"btnStop", 104, 230, 90, 25},
-    {"grdTrials", 478, 4, 474, 220},
-    {"chkPercent", 478, 233, 170, 20},
+    {"grdTrials", 438, 4, 514, 220},
+    {"chkPercent", 438, 233, 200, 20},
     {"btnSaveChart", 752, 230, 97, 25},
     {"btnExportCsv", 855, 230, 97, 25},
     {"ThroughputChart", 8, 262, 312, 322},
@@ -76,9 +75,11 @@ constexpr Place kPlaces[] = {
     {"lblStatus", 8, 592, 944, 16},
 };
 
+// The headers and the widest text each column holds.
 const char* const kTrialHeaders[kTrialColumns] = {"Test", "Size",     "Trial", "Offered %",
                                                   "Sent", "Received", "Lost",  "Latency us"};
-constexpr int kTrialWidths[kTrialColumns - 1] = {84, 38, 34, 62, 60, 60, 50};
+const char* const kTrialWidest[kTrialColumns] = {"throughput b-a", "1522",    "99",     "100.00",
+                                                 "8928571",        "8928571", "892857", "1234.5"};
 
 QLabel* label(QWidget* parent, const char* name, const char* text, QWidget* buddy = nullptr) {
     auto* l = new QLabel(QString::fromLatin1(text), parent);
@@ -180,8 +181,6 @@ void TQoSBenchmarkForm::createControls() {
     const Settings defaults;
     edtSizes = named(new QLineEdit(this), "edtSizes");
     label(this, "lblSizes", "Frame si&zes (bytes):", edtSizes);
-    btnDefaultSizes = named(new QPushButton(QStringLiteral("Defa&ults"), this), "btnDefaultSizes");
-    btnDefaultSizes->setToolTip(QStringLiteral("RFC 2544's sizes for the configuration's stream"));
     cbDirection = named(new QComboBox(this), "cbDirection");
     cbDirection->addItem(QStringLiteral("A to B"), static_cast<int>(Directions::AtoB));
     cbDirection->addItem(QStringLiteral("B to A"), static_cast<int>(Directions::BtoA));
@@ -221,8 +220,12 @@ void TQoSBenchmarkForm::createControls() {
     grdTrials->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdTrials->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdTrials->setWordWrap(false);
+    // Columns as wide as their widest text in the face the table gets, the last one to the end.
+    const QFontMetrics m(font());
     for (int c = 0; c < kTrialColumns - 1; ++c)
-        grdTrials->setColumnWidth(c, kTrialWidths[c]);
+        grdTrials->setColumnWidth(c, std::max(m.horizontalAdvance(QLatin1String(kTrialHeaders[c])),
+                                              m.horizontalAdvance(QLatin1String(kTrialWidest[c]))) +
+                                         8);
     grdTrials->horizontalHeader()->setStretchLastSection(true);
     grdTrials->setAccessibleName(QStringLiteral("Trials"));
 
@@ -239,7 +242,6 @@ void TQoSBenchmarkForm::createControls() {
 
     connect(btnStart, &QPushButton::clicked, this, &TQoSBenchmarkForm::btnStartClick);
     connect(btnStop, &QPushButton::clicked, this, &TQoSBenchmarkForm::btnStopClick);
-    connect(btnDefaultSizes, &QPushButton::clicked, this, &TQoSBenchmarkForm::btnDefaultSizesClick);
     connect(btnSaveChart, &QPushButton::clicked, this, &TQoSBenchmarkForm::btnSaveChartClick);
     connect(btnExportCsv, &QPushButton::clicked, this, &TQoSBenchmarkForm::btnExportCsvClick);
     connect(chkPercent, &QCheckBox::toggled, this, [this](bool on) {
@@ -311,9 +313,9 @@ void TQoSBenchmarkForm::updateControls() {
     }
     const bool demo = APInfo().DemoMode != 0;
     for (QWidget* w : std::initializer_list<QWidget*>{
-             chkThroughput, chkLatency, chkLoss, chkBackToBack, edtSizes, btnDefaultSizes,
-             cbDirection, edtTrial, edtResolution, edtWait, edtLatencyTrials, edtLossStep,
-             edtBurstLength, edtBurstRepeats, chkLearning})
+             chkThroughput, chkLatency, chkLoss, chkBackToBack, edtSizes, cbDirection, edtTrial,
+             edtResolution, edtWait, edtLatencyTrials, edtLossStep, edtBurstLength, edtBurstRepeats,
+             chkLearning})
         w->setEnabled(!busy);
     btnStart->setEnabled(!busy && !demo && !testPanelRunning_);
     btnStop->setEnabled(busy);
@@ -348,12 +350,14 @@ std::optional<Settings> TQoSBenchmarkForm::settingsFromControls(std::string& err
     s.latency = chkLatency->isChecked();
     s.loss = chkLoss->isChecked();
     s.backToBack = chkBackToBack->isChecked();
-    auto sizes = ParseFrameSizeList(edtSizes->text().toStdString());
-    if (auto* e = std::get_if<std::string>(&sizes)) {
-        error = "frame sizes: " + *e;
-        return std::nullopt;
+    if (!edtSizes->text().trimmed().isEmpty()) {
+        auto sizes = ParseFrameSizeList(edtSizes->text().toStdString());
+        if (auto* e = std::get_if<std::string>(&sizes)) {
+            error = "frame sizes: " + *e;
+            return std::nullopt;
+        }
+        s.frameSizes = std::get<std::vector<int>>(sizes);
     }
-    s.frameSizes = std::get<std::vector<int>>(sizes);
     s.directions = static_cast<Directions>(cbDirection->currentData().toInt());
     s.trialSeconds = edtTrial->value();
     s.learning = chkLearning->isChecked();
@@ -378,8 +382,10 @@ void TQoSBenchmarkForm::updateEstimate() {
                              .arg(q(DurationText(d.expectedMs)), q(DurationText(d.boundMs))));
 }
 
-void TQoSBenchmarkForm::btnDefaultSizesClick() {
-    edtSizes->setText(
+// An empty size list is RFC 2544's sizes for the configuration's stream, which the empty field
+// shows.
+void TQoSBenchmarkForm::showDefaultSizes() {
+    edtSizes->setPlaceholderText(
         q(FrameSizeListText(Settings::defaultFrameSizes(BenchStreamOf(APInfo().Cfg).tagged))));
 }
 
@@ -425,6 +431,11 @@ void TQoSBenchmarkForm::addTrialRow(const Trial& t) {
                                       : Qt::AlignRight | Qt::AlignVCenter);
         if (c == 6 && t.lost > 0)
             item->setForeground(QColor(192, 0, 0));
+        // A trial cut short by a stop counts for no search: greyed, and its tip says so.
+        if (t.stopped) {
+            item->setForeground(QColor(128, 128, 128));
+            item->setToolTip(QStringLiteral("Stopped: not counted"));
+        }
         grdTrials->setItem(row, c, item);
     }
     grdTrials->scrollToBottom();
@@ -502,8 +513,7 @@ void TQoSBenchmarkForm::showEvent(QShowEvent* event) {
     if (auto r = LoadChartColors(std::filesystem::path(APInfo().StartDir)); r.error)
         showMessage(*r.error);
     applyChartColors();
-    if (edtSizes->text().isEmpty())
-        btnDefaultSizesClick();
+    showDefaultSizes();
     updateEstimate();
     updateControls();
 }

@@ -55,7 +55,6 @@ public:
     // Handlers.
     void btnStartClick();
     void btnStopClick();
-    void btnDefaultSizesClick();
     void btnSaveChartClick();
     void btnExportCsvClick();
     // Stops a benchmark and hides the window; the main window's shutdown calls it too.
@@ -81,7 +80,6 @@ public:
     // Controls, for tests and screenshots.
     QCheckBox *chkThroughput, *chkLatency, *chkLoss, *chkBackToBack, *chkLearning;
     QLineEdit* edtSizes;
-    QPushButton* btnDefaultSizes;
     QComboBox* cbDirection;
     QSpinBox *edtTrial, *edtWait, *edtLatencyTrials, *edtBurstLength, *edtBurstRepeats;
     QDoubleSpinBox *edtResolution, *edtLossStep;
@@ -105,6 +103,7 @@ private:
     void showResults();
     void applyChartColors();
     void refuse(const std::string& why);
+    void showDefaultSizes();
     QString progressText() const;
 
     qx::app::TesterApi* tester_ = nullptr;

@@ -218,7 +218,8 @@ TEST_F(BenchWindow, StopInTheMiddleKeepsTheResultsSoFar) {
     EXPECT_EQ(std::count(dut.calls.begin(), dut.calls.end(), "StopTxPkt"), 2);
     const int rows = form->grdTrials->rowCount();
     ASSERT_GT(rows, 1);
-    EXPECT_EQ(form->grdTrials->item(rows - 1, 0)->text(), "throughput (stopped)");
+    EXPECT_EQ(form->grdTrials->item(rows - 1, 0)->text(), "throughput");
+    EXPECT_EQ(form->grdTrials->item(rows - 1, 0)->toolTip(), "Stopped: not counted");
     EXPECT_TRUE(form->lblStatus->text().startsWith("Stopped after"));
     EXPECT_TRUE(form->btnStart->isEnabled());
     EXPECT_TRUE(form->btnExportCsv->isEnabled());
@@ -259,12 +260,20 @@ TEST_F(BenchWindow, EstimateFollowsTheSettingsAndEveryControlIsReachable) {
                   DurationText(s.estimateDuration(APInfo().Cfg).boundMs));
     type(form->edtSizes, "64, x");
     EXPECT_TRUE(form->lblEstimate->text().startsWith("- (frame sizes:"));
+    // An empty list: RFC 2544's sizes, for tagged frames 4 bytes more, shown in the empty field.
+    type(form->edtSizes, "");
+    EXPECT_TRUE(form->settingsFromControls(error)->frameSizes.empty());
+    EXPECT_EQ(form->edtSizes->placeholderText(), "64, 128, 256, 512, 1024, 1280, 1518");
+    APInfo().Cfg.EnableVLAN[0] = 1;
+    form->hide();
+    form->show();
+    EXPECT_EQ(form->edtSizes->placeholderText(), "68, 132, 260, 516, 1028, 1284, 1522");
 
-    QWidget* const order[] = {
-        form->chkThroughput,  form->chkLatency,      form->chkLoss,          form->chkBackToBack,
-        form->edtSizes,       form->btnDefaultSizes, form->cbDirection,      form->edtTrial,
-        form->edtResolution,  form->edtWait,         form->edtLatencyTrials, form->edtLossStep,
-        form->edtBurstLength, form->edtBurstRepeats, form->chkLearning,      form->btnStart};
+    QWidget* const order[] = {form->chkThroughput,    form->chkLatency,    form->chkLoss,
+                              form->chkBackToBack,    form->edtSizes,      form->cbDirection,
+                              form->edtTrial,         form->edtResolution, form->edtWait,
+                              form->edtLatencyTrials, form->edtLossStep,   form->edtBurstLength,
+                              form->edtBurstRepeats,  form->chkLearning,   form->btnStart};
     // The tab chain, once round from the first control, meets them in this order.
     std::vector<QWidget*> chain;
     QWidget* w = order[0];
