@@ -1,0 +1,151 @@
+// qx250vt-qos rfc2544 against the emulator as a DUT with a capacity, a buffer and a delay: the
+// benchmarks find the answers the DUT model gives, and Ctrl+C in the middle stops cleanly with
+// the results so far. Short trials, one frame size and a coarse resolution keep it quick.
+#include "e2e_env.h"
+#include "emulator/dut_limits.h"
+#include "unit/cli/child_process.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+using namespace qx;
+
+namespace {
+
+const QString kExample = QStringLiteral(QX_SOURCE_DIR "/examples/qos-8-streams.cfg");
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+class Rfc2544 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        // 80 % of line, 20 frames of buffer, 50 us of delay.
+        emu::Options o;
+        o.sim.dut.capacity = {emu::DutCapacity::Unit::PercentOfLine, 8000};
+        o.sim.dut.bufferFrames = 20;
+        o.sim.dut.latencyNs = 50'000;
+        emulator = e2e::startEmulator(o);
+        ASSERT_TRUE(emulator);
+    }
+    void TearDown() override { emulator.reset(); }
+
+    // With `interruptAt`, SIGINT once the output holds that text.
+    Result run(const std::vector<std::string>& args, const std::string& interruptAt = {}) {
+        test::ChildProcess p(QX_RUNNER, args, dir.path().toStdString());
+        bool sent = false;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (p.pump(200) && std::chrono::steady_clock::now() < limit) {
+            if (!interruptAt.empty() && !sent && p.out.find(interruptAt) != std::string::npos) {
+                ::kill(p.pid(), SIGINT);
+                sent = true;
+            }
+        }
+        const int code = p.wait(std::chrono::seconds(30));
+        if (code == -1 && p.running())
+            ADD_FAILURE() << "the runner did not end";
+        return {code, p.out, p.err};
+    }
+
+    QJsonObject json() const {
+        QFile f(dir.filePath("r.json"));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+    static QJsonObject resultOf(const QJsonObject& j, const char* test) {
+        for (const auto& v : j["results"].toArray())
+            if (v.toObject()["test"].toString() == QLatin1String(test))
+                return v.toObject();
+        return {};
+    }
+    void expectNeutral() {
+        for (const auto& port : emulator->state().ports) {
+            EXPECT_FALSE(port.run.txRunning);
+            EXPECT_FALSE(port.run.countersRunning);
+        }
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<emu::Emulator> emulator;
+};
+
+// 1518-byte frames on 100 Mb/s: throughput 80 % within the resolution (a 1 s trial passes up to
+// the 21 frames the buffer and the wire hold more), latency the delay plus a frame time at that
+// rate, the longest burst floor(20 * 100 / 20) + 1 = 101 frames.
+TEST_F(Rfc2544, FindsTheDutsLimits) {
+    const Result r = run({"rfc2544",
+                          "--config",
+                          kExample.toStdString(),
+                          "--sizes",
+                          "1518",
+                          "--tests",
+                          "throughput,latency,b2b",
+                          "--trial",
+                          "1",
+                          "--wait-after-stop",
+                          "1100",
+                          "--resolution",
+                          "10",
+                          "--latency-trials",
+                          "1",
+                          "--b2b-trial",
+                          "1",
+                          "--b2b-repeats",
+                          "1",
+                          "--json",
+                          "r.json",
+                          "--csv",
+                          "r.csv"});
+    std::printf("%s%s", r.out.c_str(), r.err.c_str());
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Estimated duration: about "), std::string::npos);
+    EXPECT_NE(r.out.find("Throughput, Port A -> Port B"), std::string::npos);
+    const QJsonObject j = json();
+    EXPECT_EQ(j["outcome"].toString(), "completed");
+    const QJsonObject tp = resultOf(j, "throughput");
+    EXPECT_GE(tp["throughput_pct"].toDouble(), 80 - 10);
+    EXPECT_LE(tp["throughput_pct"].toDouble(), 80 + 21.0 / 8127.4 * 100);
+    EXPECT_NEAR(tp["throughput_fps"].toDouble(), tp["throughput_pct"].toDouble() / 100 * 8127.4, 1);
+    const QJsonObject lat = resultOf(j, "latency");
+    const double expectedUs =
+        static_cast<double>(emu::answers::latencyNs(50'000, 100, 1518)) / 1000;
+    EXPECT_NEAR(lat["latency_avg_us"].toDouble(), expectedUs, 1.0);
+    const QJsonObject b2b = resultOf(j, "b2b");
+    emu::DutCapacity c{emu::DutCapacity::Unit::PercentOfLine, 8000};
+    EXPECT_EQ(b2b["burst_max"].toInteger(),
+              static_cast<qint64>(*emu::answers::backToBack(c, 20, 100, 1518)));
+    EXPECT_GT(j["trials"].toArray().size(), 3);
+    QFile csv(dir.filePath("r.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(csv.readLine().startsWith("direction,test,frame_size,"));
+    expectNeutral();
+}
+
+// Ctrl+C during the second trial: exit 2 as a stopped run, the tester left neutral, the first
+// trial kept in the JSON and the cut one marked.
+TEST_F(Rfc2544, CtrlCKeepsTheResultsSoFar) {
+    const Result r =
+        run({"rfc2544", "--config", kExample.toStdString(), "--sizes", "64", "--tests",
+             "throughput", "--trial", "2", "--wait-after-stop", "1100", "--json", "r.json"},
+            "throughput a-b 64 B trial 1:");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("stopped before the benchmarks ended"), std::string::npos) << r.err;
+    const QJsonObject j = json();
+    EXPECT_EQ(j["outcome"].toString(), "stopped");
+    const QJsonArray trials = j["trials"].toArray();
+    ASSERT_EQ(trials.size(), 2);
+    EXPECT_FALSE(trials[0].toObject().contains("stopped"));
+    EXPECT_TRUE(trials[1].toObject()["stopped"].toBool());
+    EXPECT_FALSE(resultOf(j, "throughput")["complete"].toBool());
+    expectNeutral();
+}
+
+} // namespace
