@@ -1,6 +1,7 @@
 // qx250vt-qos rfc2544 against the emulator as a DUT with a capacity, a buffer and a delay: the
 // benchmarks find the answers the DUT model gives, and Ctrl+C in the middle stops cleanly with
-// the results so far. Short trials, one frame size and a coarse resolution keep it quick.
+// the results so far. Short trials, one frame size and test per case and a coarse resolution
+// keep it quick.
 #include "e2e_env.h"
 #include "emulator/dut_limits.h"
 #include "unit/cli/child_process.h"
@@ -77,65 +78,65 @@ protected:
     std::unique_ptr<emu::Emulator> emulator;
 };
 
-// 1518-byte frames on 100 Mb/s: throughput 80 % within the resolution (a 1 s trial passes up to
-// the 21 frames the buffer and the wire hold more), latency the delay plus a frame time at that
-// rate, the longest burst floor(20 * 100 / 20) + 1 = 101 frames.
-TEST_F(Rfc2544, FindsTheDutsLimits) {
-    const Result r = run({"rfc2544",
-                          "--config",
-                          kExample.toStdString(),
-                          "--sizes",
-                          "1518",
-                          "--tests",
-                          "throughput,latency,b2b",
-                          "--trial",
-                          "1",
-                          "--wait-after-stop",
-                          "1100",
-                          "--resolution",
-                          "10",
-                          "--latency-trials",
-                          "1",
-                          "--b2b-trial",
-                          "1",
-                          "--b2b-repeats",
-                          "1",
-                          "--json",
-                          "r.json",
-                          "--csv",
-                          "r.csv"});
+// Each case runs its own runner against its own emulator; the cases wait on real time, so they
+// run as shards side by side.
+std::vector<std::string> Args(std::vector<std::string> more) {
+    std::vector<std::string> args = {"rfc2544", "--config", kExample.toStdString(),
+                                     "--trial", "1",        "--wait-after-stop",
+                                     "1100",    "--json",   "r.json"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// 512-byte frames on 100 Mb/s: throughput 80 % within the resolution (a 1 s trial passes up to
+// the 21 frames the buffer and the wire hold more: 0.09 % of line), and the latency at that rate
+// the delay plus a frame time. The table, JSON and CSV say so.
+TEST_F(Rfc2544, FindsTheCapacityAndTheLatency) {
+    const Result r = run(Args({"--sizes", "512", "--tests", "throughput,latency", "--resolution",
+                               "10", "--latency-trials", "1", "--csv", "r.csv"}));
     std::printf("%s%s", r.out.c_str(), r.err.c_str());
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("Estimated duration: about "), std::string::npos);
+    EXPECT_NE(r.out.find("Estimated duration: at most "), std::string::npos);
     EXPECT_NE(r.out.find("Throughput, Port A -> Port B"), std::string::npos);
     const QJsonObject j = json();
     EXPECT_EQ(j["outcome"].toString(), "completed");
+    const double lineFps = 23496.2;
     const QJsonObject tp = resultOf(j, "throughput");
     EXPECT_GE(tp["throughput_pct"].toDouble(), 80 - 10);
-    EXPECT_LE(tp["throughput_pct"].toDouble(), 80 + 21.0 / 8127.4 * 100);
-    EXPECT_NEAR(tp["throughput_fps"].toDouble(), tp["throughput_pct"].toDouble() / 100 * 8127.4, 1);
+    EXPECT_LE(tp["throughput_pct"].toDouble(), 80 + 21.0 / lineFps * 100);
+    EXPECT_NEAR(tp["throughput_fps"].toDouble(), tp["throughput_pct"].toDouble() / 100 * lineFps,
+                1);
     const QJsonObject lat = resultOf(j, "latency");
-    const double expectedUs =
-        static_cast<double>(emu::answers::latencyNs(50'000, 100, 1518)) / 1000;
+    const double expectedUs = static_cast<double>(emu::answers::latencyNs(50'000, 100, 512)) / 1000;
     EXPECT_NEAR(lat["latency_avg_us"].toDouble(), expectedUs, 1.0);
-    const QJsonObject b2b = resultOf(j, "b2b");
-    emu::DutCapacity c{emu::DutCapacity::Unit::PercentOfLine, 8000};
-    EXPECT_EQ(b2b["burst_max"].toInteger(),
-              static_cast<qint64>(*emu::answers::backToBack(c, 20, 100, 1518)));
-    EXPECT_GT(j["trials"].toArray().size(), 3);
     QFile csv(dir.filePath("r.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_TRUE(csv.readLine().startsWith("direction,test,frame_size,"));
     expectNeutral();
 }
 
+// 1518-byte bursts at line rate: the longest without loss is exactly the model's answer,
+// floor(20 * 100 / 20) + 1 = 101 frames.
+TEST_F(Rfc2544, FindsTheLongestBurst) {
+    const Result r =
+        run(Args({"--sizes", "1518", "--tests", "b2b", "--b2b-trial", "1", "--b2b-repeats", "1"}));
+    std::printf("%s%s", r.out.c_str(), r.err.c_str());
+    EXPECT_EQ(r.code, 0) << r.err;
+    const QJsonObject j = json();
+    EXPECT_EQ(j["outcome"].toString(), "completed");
+    const emu::DutCapacity c{emu::DutCapacity::Unit::PercentOfLine, 8000};
+    const QJsonObject b2b = resultOf(j, "b2b");
+    EXPECT_EQ(b2b["burst_max"].toInteger(),
+              static_cast<qint64>(*emu::answers::backToBack(c, 20, 100, 1518)));
+    EXPECT_GT(j["trials"].toArray().size(), 3);
+    expectNeutral();
+}
+
 // Ctrl+C during the second trial: exit 2 as a stopped run, the tester left neutral, the first
 // trial kept in the JSON and the cut one marked.
 TEST_F(Rfc2544, CtrlCKeepsTheResultsSoFar) {
-    const Result r =
-        run({"rfc2544", "--config", kExample.toStdString(), "--sizes", "64", "--tests",
-             "throughput", "--trial", "2", "--wait-after-stop", "1100", "--json", "r.json"},
-            "throughput a-b 64 B trial 1:");
+    const Result r = run(Args({"--sizes", "64", "--tests", "throughput", "--no-learning"}),
+                         "throughput a-b 64 B trial 1:");
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("stopped before the benchmarks ended"), std::string::npos) << r.err;
     const QJsonObject j = json();

@@ -103,6 +103,12 @@ TestConfig Config() {
     return cfg;
 }
 
+// A run's time on the manual clock plus what its calls take on a tester and take no time here:
+// the flow control calls' 4 s and the estimate's allowance per trial.
+int64_t WithCommands(int64_t tookMs, const Results& r) {
+    return tookMs + 4000 + static_cast<int64_t>(r.trials.size()) * kTrialCommandsMs;
+}
+
 Settings Short() {
     Settings s;
     s.trialSeconds = 1;
@@ -225,8 +231,8 @@ TEST(BenchEngine, StopMidTrialKeepsTheResultsSoFar) {
 }
 
 // A whole run of every test on a DUT of 80 % that passes bursts of half the longest: the
-// figures, and the run's duration on the manual clock against the estimate made before it (the
-// estimate's "expected" assumes just such a DUT).
+// figures, and the run's duration on the manual clock (where commands take no time) against the
+// estimate made before it (the estimate's "expected" assumes just such a DUT).
 TEST(BenchEngine, WholeRunAndItsEstimate) {
     BenchRig rig;
     rig.dut.capacityPct = 80;
@@ -238,10 +244,13 @@ TEST(BenchEngine, WholeRunAndItsEstimate) {
     ASSERT_TRUE(rig.engine.start(s, cfg));
     const int64_t t0 = rig.clock.monotonicMs();
     rig.runToIdle();
-    const int64_t took = rig.clock.monotonicMs() - t0;
-    std::printf("estimate: expected %lld ms, at most %lld ms; the run took %lld ms\n",
+    const int64_t took = WithCommands(rig.clock.monotonicMs() - t0, rig.engine.results());
+    std::printf("estimate: %lld ms for a lossless DUT, expected %lld ms, at most %lld ms; the run "
+                "took %lld ms with its commands' allowance\n",
+                static_cast<long long>(estimate.shortestMs),
                 static_cast<long long>(estimate.expectedMs),
                 static_cast<long long>(estimate.boundMs), static_cast<long long>(took));
+    EXPECT_LT(estimate.shortestMs, estimate.expectedMs);
     EXPECT_LE(took, estimate.boundMs);
     EXPECT_NEAR(static_cast<double>(took), static_cast<double>(estimate.expectedMs),
                 0.05 * static_cast<double>(estimate.expectedMs));
@@ -270,6 +279,22 @@ TEST(BenchEngine, WholeRunAndItsEstimate) {
         EXPECT_EQ(b2b->burstMin, half);
         EXPECT_EQ(b2b->burstMax, half);
     }
+}
+
+// A DUT that loses nothing: one trial per search, and the estimate's shortest duration.
+TEST(BenchEngine, LosslessRunTakesTheShortestEstimate) {
+    BenchRig rig;
+    Settings s = Short();
+    s.frameSizes = {64, 1518};
+    const Settings::Duration estimate = s.estimateDuration(Config());
+    ASSERT_TRUE(rig.engine.start(s, Config()));
+    const int64_t t0 = rig.clock.monotonicMs();
+    rig.runToIdle();
+    const Results& r = rig.engine.results();
+    EXPECT_EQ(r.trials.size(), 2u * (1 + 2 + 2 + 2)); // per size: throughput, latency, loss, b2b
+    const int64_t took = WithCommands(rig.clock.monotonicMs() - t0, r);
+    EXPECT_NEAR(static_cast<double>(took), static_cast<double>(estimate.shortestMs),
+                0.05 * static_cast<double>(estimate.shortestMs));
 }
 
 // A DUT that loses every frame: throughput 0 with a note, latency skipped, and the run ends.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace qx::app;
 using namespace qx::app::bench;
@@ -132,6 +133,34 @@ TEST(BackToBackSearch, FindsTheLongestBurst) {
     EXPECT_EQ(LongestBurst(k64, 2), 297619);
 }
 
+// The duration estimate's bound takes, for the bursts, the path that passes every burst after
+// the first: over every answer a DUT can give, no path is deeper, and none tries a longer burst
+// at any step.
+TEST(BackToBackSearch, PassingAfterTheFirstIsTheLongestPath) {
+    const int64_t longest = LongestBurst(k1518, 1);
+    std::vector<int64_t> passing;
+    BackToBackSearch p(longest);
+    RunToEnd(p, [&](int64_t burst) {
+        passing.push_back(burst);
+        return burst < longest;
+    });
+    std::vector<int64_t> most; // the longest burst any path tries at each step
+    std::function<void(BackToBackSearch, size_t)> walk = [&](BackToBackSearch s, size_t step) {
+        if (s.done())
+            return;
+        if (most.size() <= step)
+            most.resize(step + 1);
+        most[step] = std::max(most[step], s.nextBurst());
+        for (bool lossFree : {true, false}) {
+            BackToBackSearch next = s;
+            next.record(lossFree);
+            walk(next, step + 1);
+        }
+    };
+    walk(BackToBackSearch(longest), 0);
+    EXPECT_EQ(passing, most);
+}
+
 namespace {
 
 TestConfig UsableConfig(bool tagged = false) {
@@ -169,7 +198,7 @@ TEST(Settings, RefusesBadValuesWithOneLineEach) {
          {}},
         {"resolution 0",
          [](Settings& s, TestConfig&) { s.resolutionPct = 0; },
-         {"resolution 0 % is outside (0, 100] % of line"}},
+         {"resolution 0 % is outside 0.01..100 % of line"}},
         {"resolution unused",
          [](Settings& s, TestConfig&) {
              s.resolutionPct = 0;
