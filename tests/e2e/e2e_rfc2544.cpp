@@ -89,63 +89,62 @@ std::vector<std::string> Args(std::vector<std::string> more) {
 }
 
 // 512-byte frames on 100 Mb/s: throughput 80 % within the resolution (a 1 s trial passes up to
-// the 21 frames the buffer and the wire hold more: 0.09 % of line), and the latency at that rate
-// the delay plus a frame time. The table, JSON and CSV say so.
-TEST_F(Rfc2544, FindsTheCapacityAndTheLatency) {
+// the 21 frames the buffer and the wire hold more: 0.09 % of line) and the latency at that rate
+// the delay plus a frame time; then Ctrl+C in the second latency trial: exit 2 as a stopped run,
+// the tester left neutral, every trial so far in the JSON with the cut one marked, and the
+// figures found kept.
+TEST_F(Rfc2544, FindsTheCapacityAndTheLatencyThenCtrlCKeepsThem) {
     const Result r = run(Args({"--sizes", "512", "--tests", "throughput,latency", "--resolution",
-                               "10", "--latency-trials", "1", "--csv", "r.csv"}));
+                               "10", "--latency-trials", "2"}),
+                         "latency a-b 512 B trial 1:");
     std::printf("%s%s", r.out.c_str(), r.err.c_str());
-    EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("Estimated duration: at most "), std::string::npos);
-    EXPECT_NE(r.out.find("Throughput, Port A -> Port B"), std::string::npos);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("stopped before the benchmarks ended"), std::string::npos) << r.err;
     const QJsonObject j = json();
-    EXPECT_EQ(j["outcome"].toString(), "completed");
+    EXPECT_EQ(j["outcome"].toString(), "stopped");
     const double lineFps = 23496.2;
     const QJsonObject tp = resultOf(j, "throughput");
+    EXPECT_TRUE(tp["complete"].toBool());
     EXPECT_GE(tp["throughput_pct"].toDouble(), 80 - 10);
     EXPECT_LE(tp["throughput_pct"].toDouble(), 80 + 21.0 / lineFps * 100);
     EXPECT_NEAR(tp["throughput_fps"].toDouble(), tp["throughput_pct"].toDouble() / 100 * lineFps,
                 1);
     const QJsonObject lat = resultOf(j, "latency");
+    EXPECT_FALSE(lat["complete"].toBool());
+    EXPECT_EQ(lat["latency_trials"].toInt(), 1);
     const double expectedUs = static_cast<double>(emu::answers::latencyNs(50'000, 100, 512)) / 1000;
     EXPECT_NEAR(lat["latency_avg_us"].toDouble(), expectedUs, 1.0);
-    QFile csv(dir.filePath("r.csv"));
-    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(csv.readLine().startsWith("direction,test,frame_size,"));
+    const QJsonArray trials = j["trials"].toArray();
+    ASSERT_GE(trials.size(), 3);
+    for (qsizetype i = 0; i + 1 < trials.size(); ++i)
+        EXPECT_FALSE(trials[i].toObject().contains("stopped")) << i;
+    EXPECT_EQ(trials.last().toObject()["test"].toString(), "latency");
+    EXPECT_TRUE(trials.last().toObject()["stopped"].toBool());
     expectNeutral();
 }
 
 // 1518-byte bursts at line rate: the longest without loss is exactly the model's answer,
-// floor(20 * 100 / 20) + 1 = 101 frames.
+// floor(20 * 100 / 20) + 1 = 101 frames; a completed run prints its estimate and table and writes
+// its JSON and CSV.
 TEST_F(Rfc2544, FindsTheLongestBurst) {
-    const Result r =
-        run(Args({"--sizes", "1518", "--tests", "b2b", "--b2b-trial", "1", "--b2b-repeats", "1"}));
+    const Result r = run(Args({"--sizes", "1518", "--tests", "b2b", "--b2b-trial", "1",
+                               "--b2b-repeats", "1", "--no-learning", "--csv", "r.csv"}));
     std::printf("%s%s", r.out.c_str(), r.err.c_str());
     EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Estimated duration: at most "), std::string::npos);
+    EXPECT_NE(r.out.find("Back-to-back frames, Port A -> Port B"), std::string::npos);
     const QJsonObject j = json();
     EXPECT_EQ(j["outcome"].toString(), "completed");
     const emu::DutCapacity c{emu::DutCapacity::Unit::PercentOfLine, 8000};
     const QJsonObject b2b = resultOf(j, "b2b");
+    EXPECT_TRUE(b2b["complete"].toBool());
     EXPECT_EQ(b2b["burst_max"].toInteger(),
               static_cast<qint64>(*emu::answers::backToBack(c, 20, 100, 1518)));
     EXPECT_GT(j["trials"].toArray().size(), 3);
-    expectNeutral();
-}
-
-// Ctrl+C during the second trial: exit 2 as a stopped run, the tester left neutral, the first
-// trial kept in the JSON and the cut one marked.
-TEST_F(Rfc2544, CtrlCKeepsTheResultsSoFar) {
-    const Result r = run(Args({"--sizes", "64", "--tests", "throughput", "--no-learning"}),
-                         "throughput a-b 64 B trial 1:");
-    EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.err.find("stopped before the benchmarks ended"), std::string::npos) << r.err;
-    const QJsonObject j = json();
-    EXPECT_EQ(j["outcome"].toString(), "stopped");
-    const QJsonArray trials = j["trials"].toArray();
-    ASSERT_EQ(trials.size(), 2);
-    EXPECT_FALSE(trials[0].toObject().contains("stopped"));
-    EXPECT_TRUE(trials[1].toObject()["stopped"].toBool());
-    EXPECT_FALSE(resultOf(j, "throughput")["complete"].toBool());
+    QFile csv(dir.filePath("r.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(csv.readLine().startsWith("direction,test,frame_size,"));
+    EXPECT_TRUE(csv.readLine().startsWith("a-b,b2b,1518,1,"));
     expectNeutral();
 }
 
