@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace qx::cli {
@@ -29,8 +30,19 @@ std::optional<double> number(const std::string& s) {
     return v;
 }
 
+// Control characters as \xNN, so an error stays one line whatever the argument held.
 std::string quoted(const std::string& s) {
-    return "'" + s + "'";
+    std::string q = "'";
+    for (const char c : s) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
+            q += hex;
+        } else {
+            q += c;
+        }
+    }
+    return q + "'";
 }
 
 std::vector<std::string> commaItems(const std::string& text) {

@@ -137,11 +137,12 @@ int RunRfc2544Command(const CliOptions& opts) {
     const Settings::Duration d = settings.estimateDuration(cfg);
     std::fprintf(out,
                  "Configuration: %s\nBenchmarks: %s; frame sizes %s; %s; trial %d s\n"
-                 "Estimated duration: about %s, at most %s\n",
+                 "Estimated duration: at most %s; %s if the DUT loses no frame, about %s if it "
+                 "loses frames above 80 %% of line\n",
                  cfgName.c_str(), TestsText(settings).c_str(),
                  SizesText(settings.sizes(cfg)).c_str(), DirectionsName(settings.directions),
-                 settings.trialSeconds, DurationText(d.expectedMs).c_str(),
-                 DurationText(d.boundMs).c_str());
+                 settings.trialSeconds, DurationText(d.boundMs).c_str(),
+                 DurationText(d.shortestMs).c_str(), DurationText(d.expectedMs).c_str());
     std::fflush(out);
 
     InstallStopSignals();

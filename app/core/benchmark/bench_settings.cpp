@@ -18,9 +18,11 @@ constexpr double kGapStepBits = 4; // the tester's gap step at 10 and 100 Mb/s
 constexpr int kMaxTrialSeconds = 3600;
 constexpr int kMaxWaitAfterStopMs = 60'000;
 constexpr int kMaxRepeats = 1000;
-// Set-up before the first trial, as the run does it: the media wait (at most 4 s to the next
-// calendar second plus 3) and the learning frames' 2 s.
-constexpr int64_t kSetupMs = 4000 + 2000;
+// Set-up before the first trial, as the run does it: the media calls (the flow control call
+// waits 2 s per port for the PHY), the media wait (at most 4 s to the next calendar second plus
+// 3) and the learning frames' 2 s.
+constexpr int64_t kMediaMs = 4000 + 4000;
+constexpr int64_t kSetupMs = kMediaMs + 2000;
 // A burst's trial waits its length rounded up to this, plus this.
 constexpr int64_t kBurstSlackMs = 100;
 
@@ -120,8 +122,9 @@ std::vector<std::string> Settings::validate(const TestConfig& cfg) const {
     if (waitAfterStopMs < 0 || waitAfterStopMs > kMaxWaitAfterStopMs)
         bad.push_back("wait after stop " + std::to_string(waitAfterStopMs) + " ms is outside 0.." +
                       std::to_string(kMaxWaitAfterStopMs) + " ms");
-    if (searchesThroughput() && !(resolutionPct > 0 && resolutionPct <= 100))
-        bad.push_back("resolution " + Number(resolutionPct) + " % is outside (0, 100] % of line");
+    if (searchesThroughput() && !(resolutionPct >= kMinResolutionPct && resolutionPct <= 100))
+        bad.push_back("resolution " + Number(resolutionPct) + " % is outside " +
+                      Number(kMinResolutionPct) + "..100 % of line");
     if (latency && (latencyTrials < 1 || latencyTrials > kMaxRepeats))
         bad.push_back("latency trials " + std::to_string(latencyTrials) + " is outside 1.." +
                       std::to_string(kMaxRepeats));
@@ -139,61 +142,70 @@ std::vector<std::string> Settings::validate(const TestConfig& cfg) const {
     return bad;
 }
 
+namespace {
+
+// The most trials a throughput search can take, over every answer a DUT can give.
+int MostTrials(const ThroughputSearch& s) {
+    if (s.done())
+        return s.trials();
+    ThroughputSearch pass = s, fail = s;
+    pass.record(true);
+    fail.record(false);
+    return std::max(MostTrials(pass), MostTrials(fail));
+}
+
+} // namespace
+
 Settings::Duration Settings::estimateDuration(const TestConfig& cfg) const {
-    // Trial counts from the searches themselves, on a DUT that loses frames above 80 % of line
-    // (expected) and on the DUTs that make each search longest (bound).
-    const int64_t trialMs = static_cast<int64_t>(trialSeconds) * 1000 + waitAfterStopMs;
+    // Trial counts from the searches themselves: on a DUT that loses nothing (shortest), on one
+    // that loses frames above 80 % of line and passes bursts of half the longest (expected), and
+    // on the longest path of each search (bound: any path of the throughput search; for the
+    // bursts the path that passes every burst after the first, the longest in trials and in
+    // frames at every step).
+    const int64_t trialMs =
+        static_cast<int64_t>(trialSeconds) * 1000 + waitAfterStopMs + kTrialCommandsMs;
     Duration d;
-    d.expectedMs = d.boundMs = learning ? kSetupMs : 4000;
+    d.shortestMs = d.expectedMs = d.boundMs = learning ? kSetupMs : kMediaMs;
+    const auto add = [&d](int64_t shortest, int64_t expected, int64_t bound) {
+        d.shortestMs += shortest;
+        d.expectedMs += expected;
+        d.boundMs += bound;
+    };
     for (Direction dir : directionList()) {
         for (int size : sizes(cfg)) {
             const LineRate line = LineRateOf(cfg, dir, size);
+            const auto below80 = [&](uint32_t gap) { return line.pctOf(gap) <= 80.0; };
             if (searchesThroughput()) {
-                int most = 0;
-                for (double limit : {0.0, 100 * 0.37, 80.0, 99.9}) {
-                    ThroughputSearch s(line, resolutionPct);
-                    const int n =
-                        RunToEnd(s, [&](uint32_t gap) { return line.pctOf(gap) <= limit; });
-                    most = std::max(most, n);
-                    if (limit == 80.0)
-                        d.expectedMs += n * trialMs;
-                }
-                d.boundMs += most * trialMs;
+                ThroughputSearch typical(line, resolutionPct);
+                add(trialMs, RunToEnd(typical, below80) * trialMs,
+                    MostTrials(ThroughputSearch(line, resolutionPct)) * trialMs);
             }
-            if (latency) {
-                d.expectedMs += latencyTrials * trialMs;
-                d.boundMs += latencyTrials * trialMs;
-            }
+            if (latency)
+                add(latencyTrials * trialMs, latencyTrials * trialMs, latencyTrials * trialMs);
             if (loss) {
                 LossCurveSearch typical(line, lossStepPct), longest(line, lossStepPct);
-                d.expectedMs +=
-                    RunToEnd(typical, [&](uint32_t gap) { return line.pctOf(gap) <= 80.0; }) *
-                    trialMs;
-                d.boundMs += RunToEnd(longest, [](uint32_t) { return false; }) * trialMs;
+                add(2 * trialMs, RunToEnd(typical, below80) * trialMs,
+                    RunToEnd(longest, [](uint32_t) { return false; }) * trialMs);
             }
             if (backToBack) {
                 const int64_t longest = LongestBurst(line, backToBackSeconds);
                 const auto burstMs = [&](int64_t frames) {
                     const double ms = std::ceil(frames / line.maxFps() * 10) * 100;
-                    return static_cast<int64_t>(ms) + kBurstSlackMs + waitAfterStopMs;
+                    return static_cast<int64_t>(ms) + kBurstSlackMs + waitAfterStopMs +
+                           kTrialCommandsMs;
                 };
-                int64_t typical = 0, most = 0;
-                BackToBackSearch half(longest);
-                RunToEnd(half, [&](int64_t burst) {
-                    typical += burstMs(burst);
-                    return burst <= longest / 2;
-                });
-                for (int64_t limit : {int64_t{0}, longest / 3, longest - 1}) {
+                const auto searchMs = [&](int64_t limit) {
                     int64_t ms = 0;
                     BackToBackSearch s(longest);
                     RunToEnd(s, [&](int64_t burst) {
                         ms += burstMs(burst);
                         return burst <= limit;
                     });
-                    most = std::max(most, ms);
-                }
-                d.expectedMs += typical * backToBackRepeats;
-                d.boundMs += most * backToBackRepeats;
+                    return ms;
+                };
+                add(searchMs(longest) * backToBackRepeats,
+                    searchMs(longest / 2) * backToBackRepeats,
+                    searchMs(longest - 1) * backToBackRepeats);
             }
         }
     }

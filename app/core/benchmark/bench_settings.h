@@ -24,7 +24,14 @@ const char* TestName(Test t);
 const char* DirectionName(Direction d);
 const char* DirectionsName(Directions d);
 
+// What the duration estimate allows per trial for its commands (program, clear, start, stop) and
+// timer slack: about 10 ms were measured against the emulator on busy CPUs.
+inline constexpr int64_t kTrialCommandsMs = 50;
+
 inline constexpr int kMinFrameSize = 64;
+// The finest throughput resolution: a third of the tester's gap step near line rate at 1518 bytes;
+// it also keeps the search's longest path short.
+inline constexpr double kMinResolutionPct = 0.01;
 inline constexpr int kMaxFrameSize = 1518;
 inline constexpr int kVlanTagBytes = 4;
 
@@ -59,12 +66,14 @@ struct Settings {
     // One line per bad value ("frame size 40 is outside 64..1518"); empty when the run can go.
     std::vector<std::string> validate(const TestConfig& cfg) const;
 
-    // The run's duration from the searches' trial counts and every wait, in ms: `bound` when
-    // every search takes its longest path, `expected` for a DUT that loses frames above some
-    // rate (the loss curve then stops half-way).
+    // The run's duration from the searches' trial counts and every wait, in ms, each trial with
+    // an allowance for its commands: `shortestMs` for a DUT that loses nothing (one trial per
+    // search), `expectedMs` for one that loses frames above 80 % of line, `boundMs` when every
+    // search takes its longest path, whatever the DUT answers.
     struct Duration {
         int64_t expectedMs = 0;
         int64_t boundMs = 0;
+        int64_t shortestMs = 0;
     };
     Duration estimateDuration(const TestConfig& cfg) const;
 };
