@@ -378,8 +378,10 @@ void TQoSBenchmarkForm::updateEstimate() {
         return;
     }
     const Settings::Duration d = s->estimateDuration(APInfo().Cfg);
-    lblEstimate->setText(QStringLiteral("%1, at most %2")
-                             .arg(q(DurationText(d.expectedMs)), q(DurationText(d.boundMs))));
+    // The typical DUT's time, between that of one that loses nothing and the longest.
+    lblEstimate->setText(QStringLiteral("%1 (%2 to %3)")
+                             .arg(q(DurationText(d.expectedMs)), q(DurationText(d.shortestMs)),
+                                  q(DurationText(d.boundMs))));
 }
 
 // An empty size list is RFC 2544's sizes for the configuration's stream, which the empty field
