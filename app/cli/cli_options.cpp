@@ -1,5 +1,6 @@
 #include "cli/cli_options.h"
 
+#include "core/benchmark/bench_texts.h"
 #include "core/verdict/dut_profile.h"
 
 #include <algorithm>
@@ -128,14 +129,9 @@ std::optional<std::string> takeBenchOption(const std::string& arg, const std::st
 } // namespace
 
 std::variant<std::vector<int>, std::string> ParseSizeList(const std::string& text) {
-    std::vector<int> sizes;
-    for (const std::string& item : commaItems(text)) {
-        const auto v = wholeNumber(item);
-        if (!v || *v < 1 || *v > 100000)
-            return "--sizes: " + quoted(item) + " is not a frame size in bytes";
-        if (std::find(sizes.begin(), sizes.end(), static_cast<int>(*v)) == sizes.end())
-            sizes.push_back(static_cast<int>(*v));
-    }
+    auto sizes = qx::app::bench::ParseFrameSizeList(text);
+    if (auto* e = std::get_if<std::string>(&sizes))
+        return "--sizes: " + *e;
     return sizes;
 }
 

@@ -39,7 +39,8 @@ struct CliOptions {
     std::string csv;                       // rfc2544: the results as CSV
 };
 
-// "64,128,1518": frame sizes as written (the range is checked with the configuration).
+// "64,128,1518": the frame size list as the benchmark window reads it, errors after "--sizes: "
+// (the range is checked with the configuration).
 std::variant<std::vector<int>, std::string> ParseSizeList(const std::string& text);
 // "throughput,latency,loss,b2b" (any of them, any order) into the settings' choice.
 std::optional<std::string> ParseTestList(const std::string& text, qx::app::bench::Settings& s);

@@ -92,6 +92,7 @@ std::array<std::string, kTrialColumns> TrialRowTexts(const Trial& t, bool withDi
 }
 
 std::variant<std::vector<int>, std::string> ParseFrameSizeList(const std::string& text) {
+    constexpr int kLargest = 100000; // no size the tester sends is near; more digits are a slip
     std::vector<int> sizes;
     std::string item;
     auto take = [&]() -> bool {
@@ -100,24 +101,36 @@ std::variant<std::vector<int>, std::string> ParseFrameSizeList(const std::string
         const bool digits = item.size() <= 6 && std::all_of(item.begin(), item.end(), [](char c) {
                                 return std::isdigit(static_cast<unsigned char>(c)) != 0;
                             });
-        if (!digits)
+        const int v = digits ? std::stoi(item) : 0;
+        if (v < 1 || v > kLargest)
             return false;
-        const int v = std::stoi(item);
         if (std::find(sizes.begin(), sizes.end(), v) == sizes.end())
             sizes.push_back(v);
         item.clear();
         return true;
     };
     for (char c : text) {
-        if (c == ',' || std::isspace(static_cast<unsigned char>(c))) {
+        if (c == ',' || c == ' ' || c == '\t') {
             if (!take())
                 break;
         } else {
             item += c;
         }
     }
-    if (!take())
-        return "'" + item + "' is not a frame size in bytes";
+    if (!take()) {
+        // Control characters shown as \xNN: the error stays one line whatever the text holds.
+        std::string shown;
+        for (char c : item) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
+                shown += hex;
+            } else {
+                shown += c;
+            }
+        }
+        return "'" + shown + "' is not a frame size in bytes";
+    }
     if (sizes.empty())
         return std::string("no frame size given");
     return sizes;

@@ -27,9 +27,9 @@ std::string ResultsCsv(const Results& r);
 inline constexpr int kTrialColumns = 8;
 std::array<std::string, kTrialColumns> TrialRowTexts(const Trial& t, bool withDirection);
 
-// "64, 128 256,1518": whole numbers apart by commas or blanks, each listed once, in the order
-// given; the error names the item that is no frame size ("'12x' is not a frame size in bytes").
-// Whether the sizes are in range is Settings::validate's to say.
+// "64, 128 256,1518": whole numbers 1..100000 apart by commas or blanks, each kept once, in the
+// order given; the error names the item that is no frame size ("'12x' is not a frame size in
+// bytes"). Whether a size suits the tester is Settings::validate's to say.
 std::variant<std::vector<int>, std::string> ParseFrameSizeList(const std::string& text);
 // "64, 128, 256"
 std::string FrameSizeListText(const std::vector<int>& sizes);
