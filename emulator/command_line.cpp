@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace qx::emu {
@@ -20,6 +21,41 @@ bool parseUnsigned(const std::string& s, unsigned long long max, unsigned long l
     if (errno != 0 || *end != '\0' || v > max)
         return false;
     out = v;
+    return true;
+}
+
+// A decimal number with at most `places` digits after a point, as a whole number of
+// 10^-places units within [min, max] ("2.5" with 3 places is 2500).
+bool parseFixed(std::string_view s, int places, uint64_t min, uint64_t max, uint64_t& out) {
+    uint64_t v = 0;
+    int digits = 0;
+    int after = -1; // digits after the point; -1 before it
+    for (char c : s) {
+        if (c == '.' && after < 0 && digits > 0) {
+            after = 0;
+            continue;
+        }
+        if (c < '0' || c > '9' || after == places || v > max)
+            return false;
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+        ++digits;
+        if (after >= 0)
+            ++after;
+    }
+    if (digits == 0 || after == 0)
+        return false;
+    for (int i = std::max(after, 0); i < places; ++i)
+        v *= 10;
+    if (v < min || v > max)
+        return false;
+    out = v;
+    return true;
+}
+
+bool withSuffix(std::string_view s, std::string_view suffix, std::string_view* number) {
+    if (s.size() <= suffix.size() || s.substr(s.size() - suffix.size()) != suffix)
+        return false;
+    *number = s.substr(0, s.size() - suffix.size());
     return true;
 }
 
@@ -144,6 +180,57 @@ bool scheduler(Arg& a) {
     return queueOption(a, proto::EgressQueuesBuilder::Scheduler);
 }
 
+constexpr uint64_t kMaxCapacityFps = 1'000'000;
+constexpr uint64_t kMaxBufferFrames = 1u << 20;
+constexpr uint64_t kMaxDelayNs = 1'000'000'000;
+
+// "80" or "80%" (0.01 to 100, two decimals at most): percent of line; "120000fps": frames/s.
+bool capacity(Arg& a) {
+    const std::string_view v = a.value;
+    std::string_view n;
+    uint64_t x = 0;
+    DutCapacity& c = a.o().sim.dut.capacity;
+    if (withSuffix(v, "fps", &n)) {
+        if (!parseFixed(n, 0, 1, kMaxCapacityFps, x))
+            return a.fail("frames per second 1 to 1000000, e.g. 120000fps");
+        c = {DutCapacity::Unit::FramesPerSecond, static_cast<uint32_t>(x)};
+        return true;
+    }
+    if (!withSuffix(v, "%", &n))
+        n = v;
+    if (!parseFixed(n, 2, 1, 100 * kPercentScale, x))
+        return a.fail("percent of line 0.01 to 100, or frames per second as in 120000fps");
+    c = {DutCapacity::Unit::PercentOfLine, static_cast<uint32_t>(x)};
+    return true;
+}
+
+// "131072": bytes, as ever; "200frames": frames.
+bool buffer(Arg& a) {
+    std::string_view n;
+    sim::DutOptions& d = a.o().sim.dut;
+    if (withSuffix(a.value, "frames", &n)) {
+        uint64_t x = 0;
+        if (!parseFixed(n, 0, 1, kMaxBufferFrames, x))
+            return a.fail("1 to 1048576 frames, e.g. 200frames");
+        d.bufferFrames = static_cast<uint32_t>(x);
+        return true;
+    }
+    unsigned long long bytes = 0;
+    if (!parseUnsigned(a.value, 64u * 1024 * 1024, bytes) || bytes < 2048)
+        return a.fail("2048 to 67108864 bytes, or frames as in 200frames");
+    d.bufferBytes = static_cast<uint32_t>(bytes);
+    d.bufferFrames = 0;
+    return true;
+}
+
+bool delay(Arg& a) {
+    uint64_t ns = 0;
+    if (!parseFixed(a.value, 3, 0, kMaxDelayNs, ns))
+        return a.fail("microseconds 0 to 1000000, three decimals at most");
+    a.o().sim.dut.latencyNs = static_cast<uint32_t>(ns);
+    return true;
+}
+
 bool timeScale(Arg& a) {
     char* end = nullptr;
     const double x = std::strtod(a.value.c_str(), &end);
@@ -248,9 +335,20 @@ constexpr OptionEntry kOptions[] = {
      [](Arg& a) { return queueOption(a, proto::EgressQueuesBuilder::Weights); }},
     {"--dut-strict", "S", "with wrr or dwrr: the top S queues are strict (default 0)",
      [](Arg& a) { return queueOption(a, proto::EgressQueuesBuilder::Strict); }},
-    {"--dut-buffer", "BYTES", "frame memory per egress port (default 131072); each of the eight\n"
-                              "priority queues may hold an eighth of it, FIFO all of it; tail drop",
-     [](Arg& a) { return a.number(a.o().sim.dut.bufferBytes, 64u * 1024 * 1024, 2048); }},
+    {"--dut-buffer", "SIZE",
+     "frame memory per egress port, tail drop: BYTES (default 131072), of\n"
+     "which each priority queue may hold its share, FIFO all; or N frames\n"
+     "as in 200frames, shared by the queues, the frame on the wire aside",
+     buffer},
+    {"--dut-capacity", "PCT|Nfps",
+     "forwarding capacity of each direction: percent of the line rate of\n"
+     "the link a frame came in on, for its size (e.g. 80), or frames per\n"
+     "second (e.g. 120000fps); faster frames wait in the buffer (default:\n"
+     "line rate)",
+     capacity},
+    {"--dut-delay", "US", "fixed forwarding delay in microseconds (e.g. 50 or 0.4); the same\n"
+                          "as --dut-latency-ns in microseconds (default 0)",
+     delay},
     {"--dut-wrr-weights", "LIST", "eight weights 1..255 for PCP 0..7, frames per round\n"
                                   "(default 1,2,3,4,5,6,7,8)",
      [](Arg& a) {
@@ -262,7 +360,7 @@ constexpr OptionEntry kOptions[] = {
      "egress towards the port that sent them)",
      [](Arg& a) { a.o().sim.dut.ignorePause = true; return true; }},
     {"--dut-latency-ns", "N", "switching latency from a frame's last bit in to its queueing\n"
-                              "(default 0: store and forward only)",
+                              "(default 0: store and forward only); --dut-delay in ns",
      [](Arg& a) { return a.number(a.o().sim.dut.latencyNs, 1000000000); }},
     {"--dut-mac-table", "N", "addresses the DUT learns at most (default 4096)",
      [](Arg& a) { return a.number(a.o().sim.dut.macTableSize, 1u << 20, 1); }},

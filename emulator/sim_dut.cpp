@@ -20,6 +20,13 @@ void Dut::Queue::init(size_t capacity) {
 }
 
 void Dut::Queue::push(const SimFrame& f) {
+    if (count_ == ring_.size()) {
+        std::vector<SimFrame> grown(ring_.size() * 2);
+        for (size_t i = 0; i < count_; ++i)
+            grown[i] = ring_[(head_ + i) % ring_.size()];
+        ring_ = std::move(grown);
+        head_ = 0;
+    }
     ring_[(head_ + count_) % ring_.size()] = f;
     ++count_;
 }
@@ -54,11 +61,15 @@ proto::EgressQueues profileOf(const DutOptions& o) {
 
 Dut::Dut(const DutOptions& opts) : opts_(opts), profile_(profileOf(opts)) {
     const auto queues = static_cast<uint32_t>(profile_.queues);
-    const uint32_t limit = opts_.bufferBytes / queues;
+    // Counted in frames, the buffer is shared by the queues and a queue's ring grows to what it
+    // holds; counted in bytes, each queue has its share and a ring of its most frames.
+    const uint32_t limit = opts_.bufferFrames ? UINT32_MAX : opts_.bufferBytes / queues;
+    const size_t ring =
+        opts_.bufferFrames ? std::min<size_t>(opts_.bufferFrames, 64) : limit / kMinFrameBytes + 1;
     for (Egress& e : egress_) {
         e.queueLimit = limit;
         for (size_t q = 0; q < queues; ++q)
-            e.queues[q].init(limit / kMinFrameBytes + 1);
+            e.queues[q].init(ring);
         if (profile_.weighted() > 0) {
             e.wrrQueue = static_cast<uint8_t>(profile_.weighted() - 1);
             e.wrrCredit = profile_.weights[e.wrrQueue];
@@ -132,19 +143,31 @@ void Dut::forward(int port, const SimFrame& f, SimNs now) {
     }
 }
 
-void Dut::enqueue(int port, const SimFrame& f, SimNs /*now*/) {
+bool Dut::full(const Egress& e, size_t q, uint32_t bytes) const {
+    if (opts_.bufferFrames)
+        return e.frames >= opts_.bufferFrames;
+    return e.bytes[q] + bytes > e.queueLimit || e.queues[q].size() == e.queues[q].capacity();
+}
+
+void Dut::enqueue(int port, const SimFrame& f, SimNs now) {
     Egress& e = egress_[static_cast<size_t>(port)];
     DutPortStats& s = stats_[static_cast<size_t>(port)];
     const uint8_t pcp = f.info->pcp;
     const size_t q = profile_.map[pcp];
     const uint32_t bytes = frameBytesWithFcs(*f.info);
-    Queue& queue = e.queues[q];
-    if (e.bytes[q] + bytes > e.queueLimit || queue.size() == queue.capacity()) {
+    // With the limits a frame due to start now leaves the buffer before this one is counted, as
+    // the known answers assume; without them the order stays what it always was.
+    if ((opts_.capacity.limited() || opts_.bufferFrames) && !e.busy && e.next <= now) {
+        start(e, now);
+        refresh(port);
+    }
+    if (full(e, q, bytes)) {
         ++s.tailDrops[pcp];
         drop(f);
         return;
     }
-    queue.push(f);
+    e.queues[q].push(f);
+    ++e.frames;
     e.bytes[q] += bytes;
     e.nonEmpty = static_cast<uint8_t>(e.nonEmpty | 1u << q);
     s.queuedBytes += bytes;
@@ -163,6 +186,7 @@ bool Dut::pick(Egress& e, SimFrame* f) {
     const size_t q =
         strict ? weighted + static_cast<size_t>(std::bit_width(strict) - 1) : pickWeighted(e);
     *f = e.queues[q].pop();
+    --e.frames;
     const uint32_t bytes = frameBytesWithFcs(*f->info);
     e.bytes[q] -= bytes;
     if (q < weighted && profile_.unit == proto::WeightUnit::Bytes)
@@ -240,7 +264,7 @@ bool Dut::step(SimNs now, SimFrame* delivered, int* toPort) {
             continue;
         if (e.busy) {
             e.busy = false;
-            e.readyAt = e.busyUntil + SimNs{kMinGapBits} * e.bitNs;
+            e.readyAt = std::max(e.busyUntil + SimNs{kMinGapBits} * e.bitNs, e.capNext);
             DutPortStats& s = stats_[static_cast<size_t>(port)];
             s.queuedBytes -= frameBytesWithFcs(*e.current.info);
             ++s.forwarded;
@@ -250,14 +274,33 @@ bool Dut::step(SimNs now, SimFrame* delivered, int* toPort) {
             refresh(port);
             return true;
         }
-        if (pick(e, &e.current)) {
-            e.busy = true;
-            e.busyUntil = now + SimNs{e.current.info->wireBits} * e.bitNs;
-        }
+        start(e, now);
         refresh(port);
         return false;
     }
     return false;
+}
+
+void Dut::start(Egress& e, SimNs now) {
+    if (!pick(e, &e.current))
+        return;
+    e.busy = true;
+    e.busyUntil = now + SimNs{e.current.info->wireBits} * e.bitNs;
+    if (!opts_.capacity.limited())
+        return;
+    // The next start is a forwarding time after this one, counted exactly from the start of the
+    // busy period so that no rounding adds up; a start later than allowed begins a new period.
+    const Egress& in = egress_[e.current.fromPort];
+    const ForwardTime t =
+        forwardTime(opts_.capacity, lineSlotNs(frameBytesWithFcs(*e.current.info), in.bitNs));
+    if (now > e.capNext) {
+        e.capFrom = now;
+        e.capWork = 0;
+    }
+    e.capWork += t.num;
+    e.capFrom += e.capWork / t.den;
+    e.capWork %= t.den;
+    e.capNext = e.capFrom + (e.capWork ? 1 : 0);
 }
 
 bool Dut::learn(uint64_t mac, uint8_t port) {

@@ -6,7 +6,9 @@
 // DUT port p faces tester port p. A frame that came in whole on one port is learned (its source
 // address), then either consumed (MAC control, link-local), filtered (destination learned on the
 // same port) or queued by PCP on the other port. Each egress sends one frame at a time at its
-// link's speed, with the minimum gap between frames, unless PAUSE holds it.
+// link's speed, with the minimum gap between frames, unless PAUSE holds it. Optional limits
+// (emulator/dut_limits.h): a forwarding capacity that spaces the frames an egress starts, a buffer
+// counted in frames, and a fixed forwarding delay.
 #pragma once
 
 #include "emulator/sim_types.h"
@@ -45,7 +47,7 @@ private:
     public:
         void init(size_t capacity);
         bool empty() const { return count_ == 0; }
-        void push(const SimFrame& f);
+        void push(const SimFrame& f); // grows when full
         SimFrame pop();
         const SimFrame& front() const { return ring_[head_]; }
         size_t capacity() const { return ring_.size(); }
@@ -64,12 +66,18 @@ private:
         std::array<uint32_t, kPriorities> bytes{}; // queued, by queue
         uint32_t queueLimit = 0;                   // bytes per queue
         uint8_t nonEmpty = 0;                      // bit q: queue q has frames
+        uint32_t frames = 0;                       // queued, all queues
         bool busy = false;
         SimFrame current;
         SimNs busyUntil = 0;
         SimNs readyAt = 0;     // the gap after the last frame ends here
         SimNs pausedUntil = 0; // PAUSE holds the egress until here
         SimNs holdSince = 0;   // start of the current PAUSE hold, for the statistics
+        // Capacity: the busy period began at capFrom plus capWork / den of a nanosecond ago
+        // frames' forwarding times, so the next frame may start at capNext.
+        SimNs capFrom = 0;
+        uint64_t capWork = 0;
+        SimNs capNext = 0;
         uint8_t wrrQueue = kPriorities - 1;
         uint32_t wrrCredit = 0;                      // WRR: frames left in this visit
         std::array<uint64_t, kPriorities> deficit{}; // DWRR: bytes each queue may still send
@@ -86,7 +94,8 @@ private:
     void enqueue(int egress, const SimFrame& f, SimNs now);
     void drop(const SimFrame& f);
     bool pick(Egress& e, SimFrame* f);
-    void startIfReady(int port, SimNs now);
+    void start(Egress& e, SimNs now);
+    bool full(const Egress& e, size_t queue, uint32_t bytes) const;
     void refresh(int port);
     void pause(int port, uint16_t quanta, SimNs now);
     bool learn(uint64_t mac, uint8_t port);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "api/proto/egress_queues.h"
+#include "emulator/dut_limits.h"
 
 #include <array>
 #include <cstddef>
@@ -45,6 +46,11 @@ struct DutOptions {
     // A DUT profile (queues, priority map, strict top queues, WRR or DWRR weights); when set it
     // replaces `scheduler` and `wrrWeights`.
     std::optional<proto::EgressQueues> queues;
+    // The limits a benchmark measures (emulator/dut_limits.h has the model): forwarding capacity
+    // per direction; the egress buffer in frames, shared by the port's queues, in place of
+    // `bufferBytes` when nonzero; and the fixed forwarding delay, `latencyNs`.
+    DutCapacity capacity;
+    uint32_t bufferFrames = 0;
     bool ignorePause = false;
     uint32_t latencyNs = 0;       // from a frame's last bit in to its being queued for egress
     uint32_t macTableSize = 4096; // addresses learned at most

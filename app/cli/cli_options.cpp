@@ -1,10 +1,12 @@
 #include "cli/cli_options.h"
 
+#include "core/benchmark/bench_texts.h"
 #include "core/verdict/dut_profile.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace qx::cli {
@@ -29,11 +31,130 @@ std::optional<double> number(const std::string& s) {
     return v;
 }
 
+// Control characters as \xNN, so an error stays one line whatever the argument held.
 std::string quoted(const std::string& s) {
-    return "'" + s + "'";
+    std::string q = "'";
+    for (const char c : s) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
+            q += hex;
+        } else {
+            q += c;
+        }
+    }
+    return q + "'";
+}
+
+std::vector<std::string> commaItems(const std::string& text) {
+    std::vector<std::string> items;
+    size_t from = 0;
+    while (true) {
+        const size_t comma = text.find(',', from);
+        items.push_back(text.substr(from, comma == std::string::npos ? comma : comma - from));
+        if (comma == std::string::npos)
+            return items;
+        from = comma + 1;
+    }
+}
+
+// Options of the benchmarks only, and of run and verdict only.
+constexpr const char* kBenchOptions[] = {"--sizes",           "--tests",          "--trial",
+                                         "--resolution",      "--direction",      "--csv",
+                                         "--wait-after-stop", "--latency-trials", "--loss-step",
+                                         "--b2b-trial",       "--b2b-repeats",    "--no-learning"};
+
+bool isBenchOption(const std::string& arg) {
+    return std::find(std::begin(kBenchOptions), std::end(kBenchOptions), arg) !=
+           std::end(kBenchOptions);
+}
+
+// A benchmark option's value into o.bench; the error when it does not convert.
+std::optional<std::string> takeBenchOption(const std::string& arg, const std::string& value,
+                                           CliOptions& o) {
+    qx::app::bench::Settings& b = o.bench;
+    auto whole = [&](long lo, long hi, const char* what, int& into) -> std::optional<std::string> {
+        const auto v = wholeNumber(value);
+        if (!v || *v < lo || *v > hi)
+            return arg + " " + quoted(value) + " is not " + what + " in " + std::to_string(lo) +
+                   ".." + std::to_string(hi);
+        into = static_cast<int>(*v);
+        return std::nullopt;
+    };
+    auto percent = [&](double& into) -> std::optional<std::string> {
+        const auto v = number(value);
+        if (!v || !(*v > 0) || *v > 100)
+            return arg + " " + quoted(value) + " is not a percentage above 0 and up to 100";
+        into = *v;
+        return std::nullopt;
+    };
+    if (arg == "--sizes") {
+        auto sizes = ParseSizeList(value);
+        if (auto* err = std::get_if<std::string>(&sizes))
+            return *err;
+        b.frameSizes = std::get<std::vector<int>>(sizes);
+        return std::nullopt;
+    }
+    if (arg == "--tests")
+        return ParseTestList(value, b);
+    if (arg == "--trial")
+        return whole(1, 3600, "a whole number of seconds", b.trialSeconds);
+    if (arg == "--resolution")
+        return percent(b.resolutionPct);
+    if (arg == "--loss-step")
+        return percent(b.lossStepPct);
+    if (arg == "--wait-after-stop")
+        return whole(0, 60000, "a whole number of milliseconds", b.waitAfterStopMs);
+    if (arg == "--latency-trials")
+        return whole(1, 1000, "a number of trials", b.latencyTrials);
+    if (arg == "--b2b-trial")
+        return whole(1, 3600, "a whole number of seconds", b.backToBackSeconds);
+    if (arg == "--b2b-repeats")
+        return whole(1, 1000, "a number of repeats", b.backToBackRepeats);
+    if (arg == "--direction") {
+        if (value == "a-b")
+            b.directions = qx::app::bench::Directions::AtoB;
+        else if (value == "b-a")
+            b.directions = qx::app::bench::Directions::BtoA;
+        else if (value == "both")
+            b.directions = qx::app::bench::Directions::Both;
+        else
+            return "--direction " + quoted(value) + " is not a-b, b-a or both";
+        return std::nullopt;
+    }
+    o.csv = value; // --csv
+    return std::nullopt;
 }
 
 } // namespace
+
+std::variant<std::vector<int>, std::string> ParseSizeList(const std::string& text) {
+    auto sizes = qx::app::bench::ParseFrameSizeList(text);
+    if (auto* e = std::get_if<std::string>(&sizes))
+        return "--sizes: " + *e;
+    return sizes;
+}
+
+std::optional<std::string> ParseTestList(const std::string& text, qx::app::bench::Settings& s) {
+    bool t = false, l = false, f = false, b = false;
+    for (const std::string& item : commaItems(text)) {
+        if (item == "throughput")
+            t = true;
+        else if (item == "latency")
+            l = true;
+        else if (item == "loss")
+            f = true;
+        else if (item == "b2b")
+            b = true;
+        else
+            return "--tests: " + quoted(item) + " is not throughput, latency, loss or b2b";
+    }
+    s.throughput = t;
+    s.latency = l;
+    s.loss = f;
+    s.backToBack = b;
+    return std::nullopt;
+}
 
 std::variant<CliOptions, std::string> ParseCommandLine(const std::vector<std::string>& args) {
     CliOptions o;
@@ -81,22 +202,28 @@ std::variant<CliOptions, std::string> ParseCommandLine(const std::vector<std::st
             return true;
         };
         given.push_back(arg);
-        if (arg == "--demo" || arg == "--diagnose") {
+        if (arg == "--demo" || arg == "--diagnose" || arg == "--no-learning") {
             if (hasValue)
                 return "option " + arg + " takes no value";
-            (arg == "--demo" ? o.demo : o.diagnose) = true;
+            if (arg == "--no-learning")
+                o.bench.learning = false;
+            else
+                (arg == "--demo" ? o.demo : o.diagnose) = true;
             continue;
         }
         const auto dutOption = std::find(kDutProfileOptions.begin(), kDutProfileOptions.end(), arg);
         if (arg != "--config" && arg != "--report" && arg != "--json" && arg != "--time" &&
             arg != "--tolerance" && arg != "--untagged-cos" && arg != "--dut" &&
-            dutOption == kDutProfileOptions.end())
+            dutOption == kDutProfileOptions.end() && !isBenchOption(arg))
             return "unknown option " + quoted(arg);
         if (!takeValue())
             return "option " + arg + " needs a value";
         if (value.empty())
             return "option " + arg + " needs a value";
-        if (dutOption != kDutProfileOptions.end()) {
+        if (isBenchOption(arg)) {
+            if (auto err = takeBenchOption(arg, value, o))
+                return *err;
+        } else if (dutOption != kDutProfileOptions.end()) {
             o.dutOptions[static_cast<size_t>(dutOption - kDutProfileOptions.begin())] = value;
         } else if (arg == "--dut") {
             o.dut = value;
@@ -127,8 +254,20 @@ std::variant<CliOptions, std::string> ParseCommandLine(const std::vector<std::st
     }
 
     if (positional.empty())
-        return "no command: give run or verdict (see qx250vt-qos --help)";
+        return "no command: give run, verdict or rfc2544 (see qx250vt-qos --help)";
     const std::string command = positional.front();
+    if (command == "rfc2544") {
+        o.command = Command::Rfc2544;
+        if (positional.size() > 1)
+            return "unexpected argument " + quoted(positional[1]);
+        for (const std::string& g : given)
+            if (!isBenchOption(g) && g != "--config" && g != "--json")
+                return "option " + g + " does not apply to rfc2544";
+        return o;
+    }
+    for (const std::string& g : given)
+        if (isBenchOption(g))
+            return "option " + g + " applies to rfc2544 only";
     if (command == "run") {
         o.command = Command::Run;
         if (positional.size() > 1)
@@ -136,7 +275,7 @@ std::variant<CliOptions, std::string> ParseCommandLine(const std::vector<std::st
         return o;
     }
     if (command != "verdict")
-        return "unknown command " + quoted(command) + ": give run or verdict";
+        return "unknown command " + quoted(command) + ": give run, verdict or rfc2544";
     o.command = Command::Verdict;
     for (const char* runOnly : {"--demo", "--report", "--time"})
         for (const std::string& g : given)

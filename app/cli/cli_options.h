@@ -1,6 +1,7 @@
 // The command line of qx250vt-qos: commands, options, help text.
 #pragma once
 
+#include "core/benchmark/bench_settings.h"
 #include "core/verdict/qos_verdict.h"
 
 #include <array>
@@ -19,7 +20,7 @@ inline constexpr int kExitPass = 0;
 inline constexpr int kExitFail = 1;
 inline constexpr int kExitCannotRun = 2;
 
-enum class Command { Help, Version, Run, Verdict };
+enum class Command { Help, Version, Run, Verdict, Rfc2544 };
 
 struct CliOptions {
     Command command = Command::Help;
@@ -34,7 +35,15 @@ struct CliOptions {
     std::string dut;                       // --dut: a profile file or a built-in name
     std::array<std::string, 5> dutOptions; // --dut-queues .. --dut-strict; empty: not given
     bool diagnose = false;                 // diagnose also when the verdict passes
+    qx::app::bench::Settings bench;        // rfc2544: the benchmarks' settings
+    std::string csv;                       // rfc2544: the results as CSV
 };
+
+// "64,128,1518": the frame size list as the benchmark window reads it, errors after "--sizes: "
+// (the range is checked with the configuration).
+std::variant<std::vector<int>, std::string> ParseSizeList(const std::string& text);
+// "throughput,latency,loss,b2b" (any of them, any order) into the settings' choice.
+std::optional<std::string> ParseTestList(const std::string& text, qx::app::bench::Settings& s);
 
 // args without the program name. An error is one line for stderr (exit 2).
 std::variant<CliOptions, std::string> ParseCommandLine(const std::vector<std::string>& args);

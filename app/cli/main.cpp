@@ -1,6 +1,7 @@
 // qx250vt-qos: the headless runner. Runs a QoS test on the run engine the test panel uses and
 // gives a verdict; or gives the verdict of a saved report.
 #include "cli/cli_options.h"
+#include "cli/rfc2544_command.h"
 #include "cli/run_command.h"
 #include "cli/verdict_command.h"
 
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
         return qx::cli::RunVerdictCommand(opts);
     case qx::cli::Command::Run:
         return qx::cli::RunTestCommand(opts);
+    case qx::cli::Command::Rfc2544:
+        return qx::cli::RunRfc2544Command(opts);
     }
     return qx::cli::kExitCannotRun;
 }

@@ -27,11 +27,11 @@
 
 namespace qx::cli {
 
-namespace {
-
 using qx::app::APInfo;
 using qx::app::ExecuteEngine;
 using qx::app::TestConfig;
+
+namespace {
 
 // SIGINT and SIGTERM reach the event loop through a pipe; the first stops the run as the stop
 // button does, a second one ends the program at once (the default action, restored here).
@@ -46,7 +46,9 @@ extern "C" void onStopSignal(int sig) {
     errno = savedErrno;
 }
 
-bool installStopSignals() {
+} // namespace
+
+bool InstallStopSignals() {
     if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return false;
     struct sigaction sa {};
@@ -55,6 +57,18 @@ bool installStopSignals() {
     sa.sa_flags = SA_RESTART;
     return sigaction(SIGINT, &sa, nullptr) == 0 && sigaction(SIGTERM, &sa, nullptr) == 0;
 }
+
+int StopSignalFd() {
+    return gSignalPipe[0];
+}
+
+void DrainStopSignals() {
+    char c = 0;
+    while (::read(gSignalPipe[0], &c, 1) == 1) {
+    }
+}
+
+namespace {
 
 LiveSample liveSample(const qx::app::Sample& s) {
     LiveSample l;
@@ -72,9 +86,9 @@ LiveSample liveSample(const qx::app::Sample& s) {
     return l;
 }
 
-// The configuration of the run: --config, else the demo configuration with --demo, else the
-// program's default file under the current folder.
-std::variant<TestConfig, std::string> runConfig(const CliOptions& opts, std::string* name) {
+} // namespace
+
+std::variant<TestConfig, std::string> RunConfig(const CliOptions& opts, std::string* name) {
     if (!opts.config.empty()) {
         *name = opts.config;
         return LoadTestConfig(opts.config);
@@ -93,7 +107,7 @@ std::variant<TestConfig, std::string> runConfig(const CliOptions& opts, std::str
     return cfg;
 }
 
-std::string describe(const TestConfig& cfg) {
+std::string DescribeConfig(const TestConfig& cfg) {
     char b[200];
     std::snprintf(b, sizeof b, "%u streams, %s, %d %% available, %u s", cfg.NumOfStream,
                   cfg.TestDirection == 0 ? "Port A -> Port B" : "Port B -> Port A", cfg.RxUtil * 5,
@@ -101,12 +115,14 @@ std::string describe(const TestConfig& cfg) {
     return b;
 }
 
-void writeOut(std::FILE* out, const std::string& text) {
+void WriteOut(std::FILE* out, const std::string& text) {
     if (text.empty())
         return;
     std::fwrite(text.data(), 1, text.size(), out);
     std::fflush(out);
 }
+
+namespace {
 
 // The engine tells a window's user of a report it could not write with a message box; the
 // runner says it itself, once, as its exit reason, so that one message is left out here.
@@ -139,14 +155,14 @@ public:
                                    QString::fromStdString(APInfo().Device.hwVersion()),
                                    QString::fromStdString(APInfo().APVersion)});
         QObject::connect(&engine_, &ExecuteEngine::setupStep, [this](int, const QString& text) {
-            writeOut(out_, status_.step(text.toLocal8Bit().toStdString()));
+            WriteOut(out_, status_.step(text.toLocal8Bit().toStdString()));
         });
         QObject::connect(&engine_, &ExecuteEngine::waitSecondsLeft, [this](int seconds) {
             if (engine_.state() == ExecuteEngine::State::SettingUp)
-                writeOut(out_, status_.secondsLeft(seconds));
+                WriteOut(out_, status_.secondsLeft(seconds));
         });
         QObject::connect(&engine_, &ExecuteEngine::setupFinished,
-                         [this] { writeOut(out_, status_.clear()); });
+                         [this] { WriteOut(out_, status_.clear()); });
         QObject::connect(&engine_, &ExecuteEngine::sampleTaken, [this](const qx::app::Sample& s) {
             const std::string text = table_.update(liveSample(s));
             std::fwrite(text.data(), 1, text.size(), out_);
@@ -181,9 +197,7 @@ public:
 
 private:
     void onSignal() {
-        char c = 0;
-        while (::read(gSignalPipe[0], &c, 1) == 1) {
-        }
+        DrainStopSignals();
         if (stopped_)
             return;
         stopped_ = true;
@@ -218,7 +232,7 @@ int RunTestCommand(const CliOptions& opts) {
     if (opts.demo)
         tester.startDemo();
     std::string cfgName;
-    auto loaded = runConfig(opts, &cfgName);
+    auto loaded = RunConfig(opts, &cfgName);
     if (auto* err = std::get_if<std::string>(&loaded))
         return FailCannotRun(*err);
     TestConfig cfg = std::get<TestConfig>(loaded);
@@ -239,17 +253,17 @@ int RunTestCommand(const CliOptions& opts) {
         std::fprintf(out, "Demo mode: made-up values, no tester\n");
     } else {
         const auto err =
-            tester.connect([&](const std::string& step) { writeOut(out, status.step(step)); });
-        writeOut(out, status.clear());
+            tester.connect([&](const std::string& step) { WriteOut(out, status.step(step)); });
+        WriteOut(out, status.clear());
         if (err)
             return FailCannotRun(*err);
         std::fprintf(out, "Tester: %s, MAC %s, hardware %s\n", tester.description().c_str(),
                      APInfo().TesterMAC.c_str(), APInfo().Device.hwVersion().c_str());
     }
-    std::fprintf(out, "Configuration: %s: %s\n", cfgName.c_str(), describe(cfg).c_str());
+    std::fprintf(out, "Configuration: %s: %s\n", cfgName.c_str(), DescribeConfig(cfg).c_str());
     std::fflush(out);
 
-    installStopSignals();
+    InstallStopSignals();
     Run run(cfg, opts.demo, tester.library(), out, status);
     const bool ran = run.exec();
     // The tester is left as the program leaves it when it closes.

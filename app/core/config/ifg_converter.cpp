@@ -221,11 +221,15 @@ void IfgConverter::RebuildLists() {
     }
 }
 
+double IfgConverter::StepGap(double lineRate, double overheadBits, double pktRate, double gapStep) {
+    const double g = RoundToDecimals(lineRate / pktRate - overheadBits, 0);
+    return std::floor(g / gapStep) * gapStep;
+}
+
 void IfgConverter::DeriveFromRate() {
     const double r = lineRate();
     const double o = overhead();
-    double g = RoundToDecimals(r / PktRate - o, 0);
-    g = std::floor(g / GapStep) * GapStep;
+    double g = StepGap(r, o, PktRate, GapStep);
     double low = 0;
     bool clamp = true;
     if (GapStep == 4)

@@ -36,6 +36,11 @@ public:
 
     IfgConverter() = default;
 
+    // The gap in bit times that sends `pktRate` frames per second with `overheadBits` of frame,
+    // FCS and preamble at `lineRate` bit/s, on steps of `gapStep` bit times, rounded down to the
+    // step (towards the higher rate). No lower or upper clamp.
+    static double StepGap(double lineRate, double overheadBits, double pktRate, double gapStep);
+
     // Frame geometry, speed type (0: 10, 1: 100, 2: 1000 Mb/s) and gap step; keeps the gap in
     // bit times unless the speed type changes. unitNo 1..10 selects a unit, 0 keeps it.
     bool SetUnitDisplay(uint8_t preambleLen, uint16_t frameLen, uint8_t unitNo, uint8_t speedType,

@@ -2,6 +2,7 @@
 // the drain of late reports, and the report file.
 #include "core/execute/execute_engine.h"
 
+#include "core/execute/run_setup.h"
 #include "core/shell/message_box.h"
 
 #include <QDateTime>
@@ -13,7 +14,6 @@ namespace qx::app {
 
 namespace {
 
-constexpr int kLearningMs = 2000;
 constexpr int kDrainMs = 4000;
 constexpr int kTickMs = 1000;
 constexpr int64_t kLongestTimerMs = 3'600'000; // longer waits are re-armed
@@ -25,10 +25,6 @@ int SecondsUp(int64_t ms) {
 
 QDateTime LocalTime(int64_t calendarMs) {
     return QDateTime::fromMSecsSinceEpoch(calendarMs);
-}
-
-uint8_t AbilityMask(uint8_t media) {
-    return media == kMediaNWay10Full ? 3 : 15;
 }
 
 } // namespace
@@ -90,10 +86,7 @@ void ExecuteEngine::writeHeader() {
 }
 
 void ExecuteEngine::clearCounters() {
-    for (uint32_t p : {1u, 2u})
-        library_.ClearStreamCounterStatistics(p);
-    for (uint32_t p : {1u, 2u})
-        library_.ClearCounterStatistics(p);
+    ClearCounters(library_);
 }
 
 bool ExecuteEngine::start(const TestConfig& cfg) {
@@ -123,42 +116,28 @@ bool ExecuteEngine::start(const TestConfig& cfg) {
 }
 
 void ExecuteEngine::setupMedia() {
-    const auto tx = static_cast<uint8_t>(ports_.tx), rx = static_cast<uint8_t>(ports_.rx);
-    const auto txMedia = static_cast<uint8_t>(cfg_.TxMeditType & 0xFF);
-    const auto rxMedia = static_cast<uint8_t>(cfg_.RxMeditType & 0xFF);
     emit setupStep(0, QStringLiteral("Change media type of transmit port"));
-    library_.SetMediaType({tx, txMedia, AbilityMask(txMedia), 0});
-    library_.SetFlowControl({tx, 0, 0});
+    SetupTxMedia(library_, cfg_, ports_);
     emit setupStep(1, QStringLiteral("Change media type of receive port"));
-    library_.SetMediaType({rx, rxMedia, AbilityMask(rxMedia), 0});
-    library_.SetFlowControl({rx, 1, 0});
+    SetupRxMedia(library_, cfg_, ports_);
     if (stopInSetup_)
         return abortSetup();
-    // WaitSeconds(3): until the calendar second is past the start second plus 3.
-    const int64_t now = clock_.calendarMs();
-    fixedWait(static_cast<int>((now / 1000 + 4) * 1000 - now), &ExecuteEngine::setupLearning);
+    // WaitSeconds(3)
+    fixedWait(MediaWaitMs(clock_.calendarMs()), &ExecuteEngine::setupLearning);
 }
 
 void ExecuteEngine::setupLearning() {
     if (stopInSetup_)
         return abortSetup();
     emit setupStep(2, QStringLiteral("Send learning packet"));
-    library_.FillTxPkt(LearningTemplate(ports_.tx, cfg_.SA));
-    library_.FillTxPkt(LearningTemplate(ports_.rx, cfg_.DA));
-    library_.StartTxPkt(1);
-    library_.StartTxPkt(2);
+    SendLearning(library_, cfg_, ports_);
     if (stopInSetup_)
         return abortSetup();
     fixedWait(kLearningMs, &ExecuteEngine::setupStreams);
 }
 
 void ExecuteEngine::setupStreams() {
-    library_.StopTxPkt(1);
-    library_.StopTxPkt(2);
-    for (uint32_t p : {1u, 2u})
-        library_.ClearCounterStatistics(p);
-    for (uint32_t p : {1u, 2u})
-        library_.ClearStreamCounterStatistics(p);
+    EndLearning(library_);
     if (stopInSetup_)
         return abortSetup();
 
@@ -171,13 +150,7 @@ void ExecuteEngine::setupStreams() {
         library_.FillTxPkt(t);
 
     emit setupStep(4, QStringLiteral("Enable stream counter"));
-    const auto tx = static_cast<uint16_t>(ports_.tx), rx = static_cast<uint16_t>(ports_.rx);
-    library_.SetStreamCounter({tx, 1});
-    library_.SetStreamCounter({rx, 1});
-    library_.SetTxXTrailer({tx, 0, 1, 1, 0, 0});
-    library_.SetTxXTrailer({rx, 0, 0, 1, 0, 0});
-    library_.SetRxXTrailer({rx, 0, 1, {'x', 't', 'r', 'a'}, 0});
-    library_.SetRxXTrailer({tx, 0, 0, {'x', 't', 'r', 'a'}, 0});
+    EnableStreamCounters(library_, ports_);
     clearCounters();
     if (stopInSetup_)
         return abortSetup();

@@ -19,6 +19,7 @@ inline constexpr ChildPlace kPlaceAlarm{nullptr, 342, 175, 594, 487};
 inline constexpr ChildPlace kPlaceCounter{"Counter Panel", 15, 22, 696, 650};
 inline constexpr ChildPlace kPlaceAbout{"About", 342, 175, 240, 250};
 inline constexpr ChildPlace kPlaceVerdict{"QoS Verdict", 110, 120, 780, 400};
+inline constexpr ChildPlace kPlaceBenchmark{"RFC 2544 Benchmarks", 0, 0, 968, 642};
 // Placed by the windows themselves.
 inline constexpr ChildPlace kPlaceInfo{"QX-250VT QoS Information", 0, 0, 345, 185};
 inline constexpr ChildPlace kPlaceSplash{"Connect Panel", 266, 205, 490, 333};

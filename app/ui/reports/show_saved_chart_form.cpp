@@ -2,6 +2,7 @@
 
 #include "core/shell/ap_info.h"
 #include "core/shell/message_box.h"
+#include "widgets/chart_file.h"
 #include "widgets/latency_chart.h"
 #include "widgets/place.h"
 #include "widgets/rate_chart.h"
@@ -10,9 +11,6 @@
 #include "widgets/rotary_switch.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -110,18 +108,7 @@ QStringList texts(const std::vector<std::string>& lines) {
 }
 
 TTorvoQoSShowSavedChartForm::SaveChooser& saveChooser() {
-    static TTorvoQoSShowSavedChartForm::SaveChooser chooser =
-        [](QWidget* parent, const QString& folder, bool& jpeg) {
-            QString filter;
-            const QString name = QFileDialog::getSaveFileName(
-                parent, "Save Chart", folder,
-                "bmp file (*.bmp);;jpg file (*.jpg);;png file (*.png)", &filter);
-            jpeg = filter.startsWith("jpg");
-            if (name.isEmpty() || !QFileInfo(name).suffix().isEmpty())
-                return name;
-            // A name typed without extension takes the chosen filter's.
-            return name + (jpeg ? ".jpg" : filter.startsWith("png") ? ".png" : ".bmp");
-        };
+    static TTorvoQoSShowSavedChartForm::SaveChooser chooser = ChooseChartFile;
     return chooser;
 }
 
@@ -314,27 +301,5 @@ void TTorvoQoSShowSavedChartForm::btnSaveChartClick() {
 }
 
 QString TTorvoQoSShowSavedChartForm::SaveChart(const QString& fileName, bool jpeg) {
-    const QFileInfo info(fileName);
-    QDir().mkpath(info.absolutePath());
-    const QString suffix = info.suffix().toLower();
-    // Drawn into a side file and renamed, so a failed save leaves neither a cut picture nor a
-    // temporary file behind.
-    const QString part = info.absoluteFilePath() + ".part";
-    QCustomPlot* plot = SavedChart;
-    bool ok = false;
-    if (jpeg || suffix == "jpg" || suffix == "jpeg")
-        ok = plot->saveRastered(part, 0, 0, 1.0, "JPG", 100);
-    else if (suffix == "png")
-        ok = plot->saveRastered(part, 0, 0, 1.0, "PNG", -1);
-    else
-        ok = plot->saveRastered(part, 0, 0, 1.0, "BMP", -1);
-    if (ok) {
-        QFile::remove(info.absoluteFilePath());
-        ok = QFile::rename(part, info.absoluteFilePath());
-    }
-    if (!ok) {
-        QFile::remove(part);
-        return QString("Cannot save the chart as \"%1\".").arg(fileName);
-    }
-    return {};
+    return SaveChartPicture(SavedChart->toPixmap().toImage(), fileName, jpeg);
 }

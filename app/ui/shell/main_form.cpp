@@ -24,6 +24,7 @@
 #include "core/shell/report_bridge.h"
 #include "core/shell/shutdown.h"
 #include "core/shell/startup.h"
+#include "ui/benchmark/benchmark_form.h"
 #include "ui/config/cfg_form.h"
 #include "ui/execute/execute_form.h"
 #include "ui/execute/progress_form.h"
@@ -193,6 +194,7 @@ void TTorvoQoSMainForm::createMenus() {
         ->setVisible(false);
     add(test, "DetailedCounter1", "Detailed Counter", &TTorvoQoSMainForm::DetailedCounter1Click);
     AddQosVerdictCommand(test, this);
+    add(test, "Benchmark1", "RFC 2544 Benchmarks", &TTorvoQoSMainForm::Benchmark1Click);
 
     QMenu* help = menuBar()->addMenu("&Help");
     add(help, "Help2", "Help", nullptr)->setEnabled(false);
@@ -365,6 +367,32 @@ void TTorvoQoSMainForm::DetailedCounter1Click() {
         showChildAt(subWindowOf(Windows.counter), kPlaceCounter);
 }
 
+void TTorvoQoSMainForm::Benchmark1Click() {
+    if (!BenchmarkForm) {
+        auto* form = new TQoSBenchmarkForm;
+        form->setTesterApi(Lib);
+        BenchmarkForm = form;
+        addLongLivedChild(MdiArea, form);
+        // One run at a time: the test panel's and the benchmarks' wait for each other, and the
+        // configuration stays as it is while either runs.
+        if (Windows.execute) {
+            form->setTestPanelRunning(Windows.execute->runInProgress());
+            connect(Windows.execute, &TTorvoQoSExecuteForm::testCfgCommandEnabled, form,
+                    [form](bool idle) { form->setTestPanelRunning(!idle); });
+        }
+        connect(form, &TQoSBenchmarkForm::benchmarkRunning, this, [this](bool running) {
+            setTestCfgEnabled(!running);
+            if (Windows.execute)
+                Windows.execute->tbReadCtr->setEnabled(!running);
+        });
+    }
+    showChildAt(subWindowOf(BenchmarkForm), kPlaceBenchmark);
+}
+
+TQoSBenchmarkForm* TTorvoQoSMainForm::benchmarkForm() const {
+    return static_cast<TQoSBenchmarkForm*>(BenchmarkForm.data());
+}
+
 void TTorvoQoSMainForm::About1Click() {
     if (!AboutForm) {
         auto* form = new TTorvoQoSAboutForm;
@@ -424,6 +452,8 @@ void TTorvoQoSMainForm::closeEvent(QCloseEvent* event) {
 void TTorvoQoSMainForm::FormClose() {
     if (Windows.execute)
         Windows.execute->FormClose();
+    if (TQoSBenchmarkForm* bench = benchmarkForm())
+        bench->FormClose();
     continueShutdown();
 }
 

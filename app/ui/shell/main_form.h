@@ -17,6 +17,7 @@ class QMdiSubWindow;
 class QToolBar;
 class QToolButton;
 
+class TQoSBenchmarkForm;
 class TTorvoQoSAboutForm;
 class TTorvoQoSAlarmForm;
 class TTorvoQoSCfgForm;
@@ -68,6 +69,9 @@ public:
     void TestPanel1Click();
     void AlarmReport1Click();
     void DetailedCounter1Click();
+    // The benchmark window: made on first use, then shown and hidden.
+    void Benchmark1Click();
+    TQoSBenchmarkForm* benchmarkForm() const;
     void About1Click();
 
     // While the progress window is shown the window takes no commands and no close.
@@ -108,6 +112,7 @@ private:
     ProgramWindows Windows;
     QPointer<QWidget> AboutForm;
     QPointer<QWidget> ChartColorForm;
+    QPointer<QWidget> BenchmarkForm;
     int16_t CloseInProgress = 0;
     bool CommandsBlocked = false;
     bool CloseRequested = false;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QLineEdit>
 #include <QLockFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -28,6 +29,7 @@
 #include "core/shell/message_box.h"
 #include "core/shell/startup.h"
 #include "core/stats/report_dispatcher.h"
+#include "ui/benchmark/benchmark_form.h"
 #include "ui/config/cfg_form.h"
 #include "ui/execute/execute_form.h"
 #include "ui/execute/progress_form.h"
@@ -68,6 +70,7 @@ private:
     qx::test::FakeTester tester;
     ScriptedMessageBox box;
     QTemporaryDir lockDir;
+    ManualRunClock benchClock; // outlives the program's windows
     StartedProgram program;
 
     // Starts with the given answers to the demo-mode questions.
@@ -383,6 +386,8 @@ private slots:
                                  << "Counter Panel" << QRect(15, 22, 696, 650);
         QTest::newRow("about") << "About1"
                                << "About" << QRect(342, 175, 240, 250);
+        QTest::newRow("benchmarks") << "Benchmark1"
+                                    << "RFC 2544 Benchmarks" << QRect(0, 0, 968, 642);
     }
     void childPlaces() {
         QFETCH(QString, command);
@@ -674,6 +679,36 @@ private slots:
         QVERIFY(!panel->runInProgress());
         const QStringList reports = QDir(startDir.filePath("Log")).entryList({"*.csv"});
         QCOMPARE(reports.size(), 1);
+    }
+
+    void benchmarksAndTestPanelTakeTurns() {
+        // One run at a time: each window's start waits for the other's run to end, and the
+        // configuration command is off during either.
+        tester.detectResult = 1;
+        TTorvoQoSMainForm* main = start({});
+        ApplyDemoDefaults(APInfo().Cfg);
+        TTorvoQoSExecuteForm* panel = main->windows().execute;
+        main->TestPanel1Click();
+        panel->tbReadCtrClick();
+        QVERIFY(panel->runInProgress());
+        main->action("Benchmark1")->trigger();
+        TQoSBenchmarkForm* bench = main->benchmarkForm();
+        QVERIFY(bench && sub(bench)->isVisible());
+        QVERIFY(!bench->btnStart->isEnabled());
+        panel->tbStopCtrClick();
+        QTRY_VERIFY(!panel->runInProgress());
+        QVERIFY(bench->btnStart->isEnabled());
+
+        bench->setRunClock(benchClock);
+        bench->edtSizes->setText("64");
+        bench->btnStart->click();
+        QVERIFY(bench->runInProgress());
+        QVERIFY(!panel->tbReadCtr->isEnabled());
+        QVERIFY(!main->action("TestCfg")->isEnabled());
+        // The close sequence stops it (and then blocks every window but its progress).
+        main->close();
+        QVERIFY(!bench->runInProgress());
+        QVERIFY(panel->tbReadCtr->isEnabledTo(panel));
     }
 
     void refusedStartOpensTheConfigurationOnYes() {

@@ -85,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CommandLine, BadLinesGiveOneClearLine) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{}, "no command: give run or verdict (see qx250vt-qos --help)"},
-        {{"jump"}, "unknown command 'jump': give run or verdict"},
+        {{}, "no command: give run, verdict or rfc2544 (see qx250vt-qos --help)"},
+        {{"jump"}, "unknown command 'jump': give run, verdict or rfc2544"},
         {{"run", "--bogus"}, "unknown option '--bogus'"},
         {{"run", "-x"}, "unknown option '-x'"},
         {{"run", "--config"}, "option --config needs a value"},

@@ -1,6 +1,7 @@
 // The traffic simulation, driven by the host's command frames and simulated time: transmit rates,
 // the DUT's schedulers under PAUSE, the PAUSE share of line time, counter report bytes, capture
 // uploads with acknowledgement pacing, latency and learning, and input that makes no sense.
+#include "emulator/dut_limits.h"
 #include "tests/unit/emulator/sim_rig.h"
 
 #include <gtest/gtest.h>
@@ -499,6 +500,138 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"long_template_missing_its_second_frame", longWithoutSecondFrame(),
                 &sim::SimStats::incompleteTemplates, 142045}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// The limits a benchmark measures: what the DUT forwards of a burst sent at a given gap is the
+// known answer of emulator/dut_limits.h, to the frame.
+struct LimitCase {
+    const char* name;
+    bool speed100;
+    uint32_t frameBytes; // with FCS
+    DutCapacity capacity;
+    uint32_t bufferFrames;
+    uint32_t delayNs;
+    uint32_t gapBits;     // after each frame; 96 is line rate
+    int64_t burstFromB2b; // burst = back-to-back answer + this, when the answer is a number
+    uint64_t burst;       // otherwise
+};
+
+constexpr DutCapacity pct(uint32_t p) {
+    return {DutCapacity::Unit::PercentOfLine, p * kPercentScale};
+}
+constexpr DutCapacity fps(uint32_t n) {
+    return {DutCapacity::Unit::FramesPerSecond, n};
+}
+
+// A burst of `frames` on port 1 with a test trailer, the links both at 100 or both at 10 Mb/s.
+SimRig& burst(SimRig& rig, bool speed100, uint32_t frameBytes, uint32_t gap, uint64_t frames) {
+    if (!speed100) {
+        rig.partner(1, 0x0041);
+        rig.partner(2, 0x0041);
+    }
+    rig.load({1, 1, true, gap, static_cast<uint32_t>(frames), 1,
+              vlanData(kDa, kSa, frameBytes - 4, 0, 2)});
+    rig.send(modeFrame(true, true));
+    rig.send(rxTrailerFrame(2, true));
+    rig.send(command(0x8001, 1));
+    return rig;
+}
+
+class DutLimits : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(DutLimits, ForwardsTheKnownAnswer) {
+    const LimitCase& c = GetParam();
+    const uint32_t mbps = c.speed100 ? 100 : 10;
+    const auto b2b = answers::backToBack(c.capacity, c.bufferFrames, mbps, c.frameBytes);
+    uint64_t frames = c.burst;
+    if (c.burst == 0) {
+        ASSERT_TRUE(b2b.has_value());
+        frames = static_cast<uint64_t>(static_cast<int64_t>(*b2b) + c.burstFromB2b);
+    }
+    sim::SimOptions o;
+    o.dut.capacity = c.capacity;
+    o.dut.bufferFrames = c.bufferFrames;
+    o.dut.latencyNs = c.delayNs;
+    SimRig rig(o);
+    const uint64_t slotNs = uint64_t{(c.frameBytes + 8) * 8 + c.gapBits} * bitNsOf(mbps);
+    // Long enough for the last frame to leave at the capacity.
+    const ForwardTime t = forwardTime(c.capacity, lineSlotNs(c.frameBytes, bitNsOf(mbps)));
+    const uint64_t perFrame = std::max(slotNs, t.num / t.den + 1);
+    burst(rig, c.speed100, c.frameBytes, c.gapBits, frames).run(frames * perFrame + 100 * kMs);
+
+    const uint64_t expected =
+        answers::framesForwarded(c.capacity, c.bufferFrames, mbps, c.frameBytes, slotNs, frames);
+    EXPECT_EQ(rig.counters(1).streams[0].txFrames, frames);
+    EXPECT_EQ(rig.counters(2).streams[0].rxFrames, expected);
+    EXPECT_EQ(rig.dut().ports[1].tailDrops[0], frames - expected);
+    if (c.gapBits == 96 && b2b) {
+        EXPECT_EQ(expected == frames, frames <= *b2b); // the answers agree with each other
+    }
+    // Over a long overload the share lost is (offered - capacity) / offered, less what the
+    // buffer held.
+    const double offered = static_cast<double>(kSec) / static_cast<double>(slotNs);
+    const double rate = answers::throughputFps(c.capacity, mbps, c.frameBytes);
+    if (frames > 100'000) {
+        EXPECT_NEAR(1.0 - static_cast<double>(expected) / static_cast<double>(frames),
+                    answers::lossRate(offered, rate),
+                    static_cast<double>(c.bufferFrames + 1) / static_cast<double>(frames));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DutLimits,
+    ::testing::Values(
+        // Back-to-back: the answer passes whole, one frame more loses.
+        LimitCase{"b2b_80pct_200_frames_64", true, 64, pct(80), 200, 0, 96, 0, 0},
+        LimitCase{"b2b_one_more_loses", true, 64, pct(80), 200, 0, 96, 1, 0},
+        LimitCase{"b2b_1518_at_10_with_delay", false, 1518, pct(80), 200, 50'000, 96, 0, 0},
+        LimitCase{"b2b_1518_at_10_one_more", false, 1518, pct(80), 200, 50'000, 96, 1, 0},
+        LimitCase{"b2b_tagged_68_in_fps", true, 68, fps(100'000), 50, 0, 96, 0, 0},
+        LimitCase{"b2b_in_fps_one_more", true, 68, fps(100'000), 50, 0, 96, 1, 0},
+        LimitCase{"b2b_buffer_of_one", true, 512, pct(50), 1, 0, 96, 1, 0},
+        // Offered at the capacity exactly (840 bit times a 64-byte frame is 80 %), and below.
+        LimitCase{"at_capacity_nothing_lost", true, 64, pct(80), 200, 0, 264, 0, 200'000},
+        LimitCase{"below_capacity_nothing_lost", false, 256, pct(80), 1, 50'000, 800, 0, 2'000},
+        // Above it: the loss rate, over 1.3 s and 1.5 s of traffic.
+        LimitCase{"line_rate_into_80pct", true, 64, pct(80), 200, 50'000, 96, 0, 200'000},
+        LimitCase{"77640fps_into_70000fps", true, 128, fps(70'000), 200, 0, 200, 0, 110'000},
+        // Without a capacity nothing limits a burst at line rate, however long.
+        LimitCase{"no_capacity_any_burst", true, 64, {}, 200, 0, 96, 0, 150'000}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+struct LimitLatencyCase {
+    const char* name;
+    bool speed100;
+    uint32_t frameBytes;
+};
+
+class DutLimitLatency : public ::testing::TestWithParam<LimitLatencyCase> {};
+
+// Below the capacity the tester measures the delay plus one frame time, within its 0.4 us tick.
+TEST_P(DutLimitLatency, DelayPlusOneFrameTime) {
+    const LimitLatencyCase& c = GetParam();
+    sim::SimOptions o;
+    o.dut.capacity = pct(80);
+    o.dut.bufferFrames = 200;
+    o.dut.latencyNs = 50'000;
+    SimRig rig(o);
+    const uint32_t mbps = c.speed100 ? 100 : 10;
+    // Every other line-rate slot: half the line rate.
+    const uint32_t gap = (c.frameBytes + 20) * 8 + 96;
+    constexpr uint64_t kFrames = 200;
+    burst(rig, c.speed100, c.frameBytes, gap, kFrames).run(kSec);
+    const auto& s = rig.counters(2).streams[0];
+    ASSERT_EQ(s.rxFrames, kFrames);
+    const double ticks = static_cast<double>(answers::latencyNs(50'000, mbps, c.frameBytes)) /
+                         static_cast<double>(sim::kTickNs);
+    EXPECT_NEAR(static_cast<double>(s.rxLatencyTicks) / static_cast<double>(kFrames), ticks, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DutLimitLatency,
+                         ::testing::Values(LimitLatencyCase{"64_at_100", true, 64},
+                                           LimitLatencyCase{"1518_at_100", true, 1518},
+                                           LimitLatencyCase{"64_at_10", false, 64},
+                                           LimitLatencyCase{"1518_at_10", false, 1518}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 } // namespace
 } // namespace qx::emu

@@ -1,0 +1,184 @@
+#include "cli/rfc2544_command.h"
+
+#include "cli/bench_output.h"
+#include "cli/live_table.h"
+#include "cli/run_command.h"
+#include "cli/runner_files.h"
+#include "cli/runner_tester.h"
+#include "cli/verdict_command.h"
+#include "core/benchmark/bench_engine.h"
+#include "core/shell/ap_info.h"
+
+#include <QEventLoop>
+#include <QSocketNotifier>
+
+#include <QFile>
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace qx::cli {
+
+namespace {
+
+using namespace qx::app::bench;
+
+std::string TestsText(const Settings& s) {
+    std::string t;
+    for (Test x : {Test::Throughput, Test::Latency, Test::Loss, Test::BackToBack})
+        if (s.wants(x))
+            t += std::string(t.empty() ? "" : ", ") + TestName(x);
+    return t;
+}
+
+std::string SizesText(const std::vector<int>& sizes) {
+    std::string t;
+    for (int s : sizes)
+        t += (t.empty() ? "" : ",") + std::to_string(s);
+    return t;
+}
+
+std::optional<std::string> WriteTextFile(const std::string& path, const std::string& text) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        f.write(text.data(), static_cast<qint64>(text.size())) !=
+            static_cast<qint64>(text.size()) ||
+        !f.flush())
+        return "cannot write " + path + ": " + f.errorString().toStdString();
+    return std::nullopt;
+}
+
+// The engine on Qt's clock in this thread's event loop, with the status line and the stop
+// signals.
+class BenchRun {
+public:
+    BenchRun(qx::app::TesterApi& library, std::FILE* out, StatusLine& status)
+        : out_(out), status_(status), terminal_(::isatty(::fileno(out)) == 1),
+          engine_(qx::app::APInfo().PortStats, qx::app::APInfo().DecoderInputs, library, clock_) {
+        QObject::connect(&engine_, &Engine::trialStarted,
+                         [this](Test t, int size, Direction d, int n, double pct) {
+                             if (terminal_)
+                                 WriteOut(out_, status_.step(TrialStartText(t, size, d, n, pct)));
+                         });
+        QObject::connect(&engine_, &Engine::trialFinished, [this](const Trial& t) {
+            if (terminal_)
+                WriteOut(out_, status_.step(TrialDoneText(t)));
+            else
+                WriteOut(out_, TrialDoneText(t) + "\n");
+        });
+        QObject::connect(&engine_, &Engine::finished, [this](Outcome o, const QString& reason) {
+            outcome_ = o;
+            reason_ = reason.toStdString();
+            loop_.quit();
+        });
+        if (StopSignalFd() >= 0) {
+            notifier_ = std::make_unique<QSocketNotifier>(StopSignalFd(), QSocketNotifier::Read);
+            QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+                DrainStopSignals();
+                if (stopped_)
+                    return;
+                stopped_ = true;
+                std::fprintf(stderr, "%s: stopping (a second Ctrl+C ends at once)\n", kProgramName);
+                engine_.stop();
+            });
+        }
+    }
+
+    bool exec(const Settings& s, const qx::app::TestConfig& cfg) {
+        if (!engine_.start(s, cfg))
+            return false;
+        if (engine_.busy())
+            loop_.exec();
+        WriteOut(out_, status_.clear());
+        return true;
+    }
+
+    const Engine& engine() const { return engine_; }
+    Outcome outcome() const { return outcome_; }
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::FILE* out_;
+    StatusLine& status_;
+    bool terminal_;
+    qx::app::QtRunClock clock_;
+    Engine engine_;
+    QEventLoop loop_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    bool stopped_ = false;
+    Outcome outcome_ = Outcome::Failed;
+    std::string reason_;
+};
+
+} // namespace
+
+int RunRfc2544Command(const CliOptions& opts) {
+    std::FILE* out = opts.json == "-" ? stderr : stdout;
+    std::string cfgName;
+    auto loaded = RunConfig(opts, &cfgName);
+    if (auto* err = std::get_if<std::string>(&loaded))
+        return FailCannotRun(*err);
+    const qx::app::TestConfig cfg = std::get<qx::app::TestConfig>(loaded);
+    const Settings& settings = opts.bench;
+    // Judged before the tester is touched.
+    if (const auto bad = settings.validate(cfg); !bad.empty())
+        return FailCannotRun(cfgName + ": " + bad.front());
+
+    StatusLine status(::isatty(::fileno(out)) == 1);
+    RunnerTester tester;
+    const auto err =
+        tester.connect([&](const std::string& step) { WriteOut(out, status.step(step)); });
+    WriteOut(out, status.clear());
+    if (err)
+        return FailCannotRun(*err);
+    std::fprintf(out, "Tester: %s, MAC %s, hardware %s\n", tester.description().c_str(),
+                 qx::app::APInfo().TesterMAC.c_str(), qx::app::APInfo().Device.hwVersion().c_str());
+    const Settings::Duration d = settings.estimateDuration(cfg);
+    std::fprintf(out,
+                 "Configuration: %s\nBenchmarks: %s; frame sizes %s; %s; trial %d s\n"
+                 "Estimated duration: at most %s; %s if the DUT loses no frame, about %s if it "
+                 "loses frames above 80 %% of line\n",
+                 cfgName.c_str(), TestsText(settings).c_str(),
+                 SizesText(settings.sizes(cfg)).c_str(), DirectionsName(settings.directions),
+                 settings.trialSeconds, DurationText(d.boundMs).c_str(),
+                 DurationText(d.shortestMs).c_str(), DurationText(d.expectedMs).c_str());
+    std::fflush(out);
+
+    InstallStopSignals();
+    BenchRun run(tester.library(), out, status);
+    const bool ran = run.exec(settings, cfg);
+    // The tester is left as the program leaves it when it closes.
+    tester.leaveNeutral();
+    if (!ran)
+        return FailCannotRun(run.engine().lastError().toStdString());
+
+    const Results& results = run.engine().results();
+    WriteOut(out, ResultTables(results));
+    const char* outcome = run.outcome() == Outcome::Completed ? "completed"
+                          : run.outcome() == Outcome::Stopped ? "stopped"
+                                                              : "failed";
+    std::fprintf(out, "\nDuration: %s (estimated at most %s)\n",
+                 DurationText(run.engine().elapsedMs()).c_str(),
+                 DurationText(run.engine().estimatedMs()).c_str());
+    std::fflush(out);
+    std::string fileError;
+    if (!opts.json.empty()) {
+        const QByteArray json = ResultsJson(results, outcome, run.reason(),
+                                            run.engine().estimatedMs(), run.engine().elapsedMs());
+        if (auto e = WriteJsonSummary(opts.json, json))
+            fileError = *e;
+    }
+    if (!opts.csv.empty())
+        if (auto e = WriteTextFile(opts.csv, ResultsCsv(results)))
+            fileError = *e;
+    if (run.outcome() == Outcome::Stopped)
+        return FailCannotRun("stopped before the benchmarks ended: the results so far are kept");
+    if (run.outcome() == Outcome::Failed)
+        return FailCannotRun(run.reason());
+    if (!fileError.empty())
+        return FailCannotRun(fileError);
+    return kExitPass;
+}
+
+} // namespace qx::cli
