@@ -12,8 +12,8 @@
 //   straight on and does not count; one due to go on the instant another arrives goes first.
 //   Each egress priority queue holds B frames as well, which a single stream never fills (the
 //   egress sends at line rate), and under PAUSE the egress still sends at line rate when let.
-// - Delay d: a fixed time from a frame's leaving the buffer to its reaching the egress queue;
-//   frames in it take no room.
+// - Delay d: a fixed time from a frame's last bit in (with a capacity, from its turn at it) to
+//   its reaching the egress queue; frames in it take no room.
 //
 // Known answers, for a link of M Mb/s (bit time b = 1000 / M ns) and an Ethernet frame of S bytes
 // with FCS (64..1518, 4 more when tagged). A frame takes (S + 8) * 8 bits on the wire (preamble
