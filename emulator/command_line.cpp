@@ -338,13 +338,14 @@ constexpr OptionEntry kOptions[] = {
     {"--dut-buffer", "SIZE",
      "frame memory per egress port, tail drop: BYTES (default 131072), of\n"
      "which each priority queue may hold its share, FIFO all; or N frames\n"
-     "as in 200frames, shared by the queues, the frame on the wire aside",
+     "as in 200frames, in each queue. Frames waiting for --dut-capacity\n"
+     "may take the whole of it",
      buffer},
     {"--dut-capacity", "PCT|Nfps",
-     "forwarding capacity of each direction: percent of the line rate of\n"
-     "the link a frame came in on, for its size (e.g. 80), or frames per\n"
-     "second (e.g. 120000fps); faster frames wait in the buffer (default:\n"
-     "line rate)",
+     "forwarding capacity of each ingress port: percent of the line rate\n"
+     "of the link a frame came in on, for its size (e.g. 80), or frames\n"
+     "per second (e.g. 120000fps); faster frames wait in arrival order in\n"
+     "a buffer of --dut-buffer (default: line rate)",
      capacity},
     {"--dut-delay", "US", "fixed forwarding delay in microseconds (e.g. 50 or 0.4); the same\n"
                           "as --dut-latency-ns in microseconds (default 0)",

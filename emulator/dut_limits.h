@@ -2,17 +2,18 @@
 // those benchmarks must find on it. Pure arithmetic: the DUT takes its forwarding time from here,
 // and tests compute from here what a benchmark against the emulator should report.
 //
-// The model, for each direction on its own (frames that came in on one port leave by the other
-// port's egress):
-// - Capacity C: the egress starts frames no closer together than T = 1/C, kept as an exact
-//   fraction of nanoseconds (start k of a busy period at t0 + ceil(k * T)). Given in percent, C
-//   is that share of the line rate of the link the frame came in on, for the frame's size; given
-//   in frames per second it is the same for every size.
-// - Buffer B frames: the frames waiting at the egress port, all its queues together; the frame
-//   on the wire does not count. A frame that finds B waiting is dropped (tail drop). A frame whose
-//   start falls on the instant another arrives leaves first.
-// - Delay d: a fixed time from a frame's last bit in to its reaching the egress buffer; frames in
-//   it take no room in the buffer.
+// The model, for each ingress port on its own (each direction of a two-port test):
+// - Capacity C: the switching pipeline takes frames in no closer together than T = 1/C, kept as
+//   an exact fraction of nanoseconds (frame k of a busy period goes at t0 + ceil(k * T)). Given in
+//   percent, C is that share of the line rate of the link the frame came in on, for the frame's
+//   size; given in frames per second it is the same for every size.
+// - Buffer B frames: frames that come faster wait ahead of the pipeline in arrival order, B at
+//   most; one that finds B waiting is lost. A frame that arrives while the pipeline is free goes
+//   straight on and does not count; one due to go on the instant another arrives goes first.
+//   Each egress priority queue holds B frames as well, which a single stream never fills (the
+//   egress sends at line rate), and under PAUSE the egress still sends at line rate when let.
+// - Delay d: a fixed time from a frame's last bit in (with a capacity, from its turn at it) to
+//   its reaching the egress queue; frames in it take no room.
 //
 // Known answers, for a link of M Mb/s (bit time b = 1000 / M ns) and an Ethernet frame of S bytes
 // with FCS (64..1518, 4 more when tagged). A frame takes (S + 8) * 8 bits on the wire (preamble
@@ -23,10 +24,11 @@
 // - Throughput: min(C, L); nothing offered at or below C is ever lost.
 // - Frame loss rate at an offered O > C: (O - C) / O in the steady state. A trial of N frames
 //   offered every o ns (O = 10^9 / o) forwards min(N, B + 1 + floor((N - 1) * o / T)): the first
-//   B + 1 frames of overload are absorbed (B waiting and the one being sent). So a trial of t
-//   seconds loses nothing up to O of about C + (B + 1) / t, e.g. with C = 80 % and B = 200 at
-//   1518 bytes on 100 Mb/s (C = 6,502 frames/s) a 2 s trial is loss-free up to about 81.2 % of
-//   line.
+//   B + 1 frames of overload are absorbed (B waiting and the one that went straight on). So a trial
+//   of t seconds loses nothing up to O of about C + B / t: with C = 80 % and B = 200 on 100 Mb/s, a
+//   2 s trial is loss-free up to 80.07 % of line at 64 bytes (C = 119,048 frames/s) but up to
+//   81.23 % at 1518 (C = 6,502), so a throughput search on short trials finds C within its
+//   resolution only where B / t is within it.
 // - Back-to-back (a burst at line rate, o = a) with C < L: floor(B * T / (T - a)) + 1 frames pass
 //   without loss, the next one is lost. In percent, floor(B * 100 / (100 - PCT)) + 1 at every size
 //   and speed: 1,001 frames for 80 % and 200 frames. Without a limit (C >= L) any burst passes.
@@ -103,6 +105,14 @@ inline double throughputFps(const DutCapacity& c, uint32_t mbps, uint32_t frameB
 // Steady state; 0 at or below the capacity.
 inline double lossRate(double offeredFps, double capacityFps) {
     return offeredFps > capacityFps ? (offeredFps - capacityFps) / offeredFps : 0.0;
+}
+
+// The highest offered rate a trial of `trialSeconds` loses nothing at, to about a frame.
+inline double lossFreeFps(const DutCapacity& c, uint32_t bufferFrames, uint32_t mbps,
+                          uint32_t frameBytes, double trialSeconds) {
+    const double line = theoreticalFps(mbps, frameBytes);
+    const double rate = throughputFps(c, mbps, frameBytes) + bufferFrames / trialSeconds;
+    return rate < line ? rate : line;
 }
 
 // Frames forwarded of `frames` sent one every `offeredSlotNs` into a DUT with a buffer of

@@ -27,16 +27,19 @@ void printSimStats(const qx::emu::Emulator& emu) {
     const qx::emu::sim::DutStats d = emu.dutStats();
     const qx::emu::sim::SimStats s = emu.simStats();
     auto u = [](uint64_t v) { return static_cast<unsigned long long>(v); };
-    uint64_t drops = 0;
-    for (const auto& p : d.ports)
+    uint64_t drops = 0, capacityDrops = 0;
+    for (const auto& p : d.ports) {
         for (uint64_t n : p.tailDrops)
             drops += n;
+        capacityDrops += p.capacityDrops;
+    }
     std::fprintf(stderr,
-                 "qx250vt-emu: DUT forwarded %llu to port 1, %llu to port 2, tail drops %llu; "
-                 "reports %llu; uploads %llu + %llu, capture drops %llu + %llu\n",
-                 u(d.ports[0].forwarded), u(d.ports[1].forwarded), u(drops), u(s.reports),
-                 u(s.capture[0].uploads), u(s.capture[1].uploads), u(s.capture[0].dropped),
-                 u(s.capture[1].dropped));
+                 "qx250vt-emu: DUT forwarded %llu to port 1, %llu to port 2, tail drops %llu, "
+                 "capacity drops %llu; reports %llu; uploads %llu + %llu, capture drops %llu + "
+                 "%llu\n",
+                 u(d.ports[0].forwarded), u(d.ports[1].forwarded), u(drops), u(capacityDrops),
+                 u(s.reports), u(s.capture[0].uploads), u(s.capture[1].uploads),
+                 u(s.capture[0].dropped), u(s.capture[1].dropped));
     if (s.startsWithoutTemplates || s.missingTemplates || s.incompleteTemplates ||
         s.noLastTemplate || s.shortGaps)
         std::fprintf(stderr,

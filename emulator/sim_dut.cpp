@@ -61,8 +61,8 @@ proto::EgressQueues profileOf(const DutOptions& o) {
 
 Dut::Dut(const DutOptions& opts) : opts_(opts), profile_(profileOf(opts)) {
     const auto queues = static_cast<uint32_t>(profile_.queues);
-    // Counted in frames, the buffer is shared by the queues and a queue's ring grows to what it
-    // holds; counted in bytes, each queue has its share and a ring of its most frames.
+    // Counted in frames, each queue may hold that many and its ring grows to what it holds;
+    // counted in bytes, each queue has its share and a ring of its most frames.
     const uint32_t limit = opts_.bufferFrames ? UINT32_MAX : opts_.bufferBytes / queues;
     const size_t ring =
         opts_.bufferFrames ? std::min<size_t>(opts_.bufferFrames, 64) : limit / kMinFrameBytes + 1;
@@ -109,6 +109,51 @@ void Dut::arrive(int port, const SimFrame& f, SimNs now) {
     }
     ++info.program->refs;
     ++inside_;
+    if (opts_.capacity.limited())
+        admit(port, f, now);
+    else
+        pass(port, f, now);
+}
+
+void Dut::admit(int port, const SimFrame& f, SimNs now) {
+    Ingress& in = ingress_[static_cast<size_t>(port)];
+    // A frame due to go now leaves the buffer before this one is counted, as the known answers
+    // assume (the simulation runs arrivals before the DUT's own events at the same instant).
+    if (in.due(now))
+        release(port, in.take(), now);
+    if (in.waiting.empty() && in.next <= now) {
+        release(port, f, now);
+        return;
+    }
+    const uint32_t bytes = frameBytesWithFcs(*f.info);
+    if (opts_.bufferFrames ? in.waiting.size() >= opts_.bufferFrames
+                           : in.waitingBytes + bytes > opts_.bufferBytes) {
+        ++stats_[static_cast<size_t>(port)].capacityDrops;
+        drop(f);
+        return;
+    }
+    in.waiting.push_back(f);
+    in.waitingBytes += bytes;
+}
+
+void Dut::release(int port, const SimFrame& f, SimNs now) {
+    // Percent of line goes by the frame's size on the link it came in on.
+    Ingress& in = ingress_[static_cast<size_t>(port)];
+    const ForwardTime t =
+        forwardTime(opts_.capacity, lineSlotNs(frameBytesWithFcs(*f.info),
+                                               egress_[static_cast<size_t>(port)].bitNs));
+    if (now > in.next) { // idle since the last frame: a new busy period
+        in.from = now;
+        in.work = 0;
+    }
+    in.work += t.num;
+    in.from += in.work / t.den;
+    in.work %= t.den;
+    in.next = in.from + (in.work ? 1 : 0);
+    pass(port, f, now);
+}
+
+void Dut::pass(int port, const SimFrame& f, SimNs now) {
     if (opts_.latencyNs == 0)
         forward(port, f, now);
     else
@@ -145,29 +190,22 @@ void Dut::forward(int port, const SimFrame& f, SimNs now) {
 
 bool Dut::full(const Egress& e, size_t q, uint32_t bytes) const {
     if (opts_.bufferFrames)
-        return e.frames >= opts_.bufferFrames;
+        return e.queues[q].size() >= opts_.bufferFrames;
     return e.bytes[q] + bytes > e.queueLimit || e.queues[q].size() == e.queues[q].capacity();
 }
 
-void Dut::enqueue(int port, const SimFrame& f, SimNs now) {
+void Dut::enqueue(int port, const SimFrame& f, SimNs /*now*/) {
     Egress& e = egress_[static_cast<size_t>(port)];
     DutPortStats& s = stats_[static_cast<size_t>(port)];
     const uint8_t pcp = f.info->pcp;
     const size_t q = profile_.map[pcp];
     const uint32_t bytes = frameBytesWithFcs(*f.info);
-    // With the limits a frame due to start now leaves the buffer before this one is counted, as
-    // the known answers assume; without them the order stays what it always was.
-    if ((opts_.capacity.limited() || opts_.bufferFrames) && !e.busy && e.next <= now) {
-        start(e, now);
-        refresh(port);
-    }
     if (full(e, q, bytes)) {
         ++s.tailDrops[pcp];
         drop(f);
         return;
     }
     e.queues[q].push(f);
-    ++e.frames;
     e.bytes[q] += bytes;
     e.nonEmpty = static_cast<uint8_t>(e.nonEmpty | 1u << q);
     s.queuedBytes += bytes;
@@ -186,7 +224,6 @@ bool Dut::pick(Egress& e, SimFrame* f) {
     const size_t q =
         strict ? weighted + static_cast<size_t>(std::bit_width(strict) - 1) : pickWeighted(e);
     *f = e.queues[q].pop();
-    --e.frames;
     const uint32_t bytes = frameBytesWithFcs(*f->info);
     e.bytes[q] -= bytes;
     if (q < weighted && profile_.unit == proto::WeightUnit::Bytes)
@@ -248,10 +285,19 @@ SimNs Dut::nextEvent() const {
     SimNs t = std::min(egress_[0].next, egress_[1].next);
     if (!pipeline_.empty())
         t = std::min(t, pipeline_.front().due);
+    for (const Ingress& in : ingress_)
+        if (!in.waiting.empty())
+            t = std::min(t, in.next);
     return t;
 }
 
 bool Dut::step(SimNs now, SimFrame* delivered, int* toPort) {
+    for (size_t p = 0; p < 2; ++p) {
+        if (ingress_[p].due(now)) {
+            release(static_cast<int>(p), ingress_[p].take(), now);
+            return false;
+        }
+    }
     if (!pipeline_.empty() && pipeline_.front().due <= now) {
         const Pending p = pipeline_.front();
         pipeline_.pop_front();
@@ -264,7 +310,7 @@ bool Dut::step(SimNs now, SimFrame* delivered, int* toPort) {
             continue;
         if (e.busy) {
             e.busy = false;
-            e.readyAt = std::max(e.busyUntil + SimNs{kMinGapBits} * e.bitNs, e.capNext);
+            e.readyAt = e.busyUntil + SimNs{kMinGapBits} * e.bitNs;
             DutPortStats& s = stats_[static_cast<size_t>(port)];
             s.queuedBytes -= frameBytesWithFcs(*e.current.info);
             ++s.forwarded;
@@ -274,33 +320,14 @@ bool Dut::step(SimNs now, SimFrame* delivered, int* toPort) {
             refresh(port);
             return true;
         }
-        start(e, now);
+        if (pick(e, &e.current)) {
+            e.busy = true;
+            e.busyUntil = now + SimNs{e.current.info->wireBits} * e.bitNs;
+        }
         refresh(port);
         return false;
     }
     return false;
-}
-
-void Dut::start(Egress& e, SimNs now) {
-    if (!pick(e, &e.current))
-        return;
-    e.busy = true;
-    e.busyUntil = now + SimNs{e.current.info->wireBits} * e.bitNs;
-    if (!opts_.capacity.limited())
-        return;
-    // The next start is a forwarding time after this one, counted exactly from the start of the
-    // busy period so that no rounding adds up; a start later than allowed begins a new period.
-    const Egress& in = egress_[e.current.fromPort];
-    const ForwardTime t =
-        forwardTime(opts_.capacity, lineSlotNs(frameBytesWithFcs(*e.current.info), in.bitNs));
-    if (now > e.capNext) {
-        e.capFrom = now;
-        e.capWork = 0;
-    }
-    e.capWork += t.num;
-    e.capFrom += e.capWork / t.den;
-    e.capWork %= t.den;
-    e.capNext = e.capFrom + (e.capWork ? 1 : 0);
 }
 
 bool Dut::learn(uint64_t mac, uint8_t port) {

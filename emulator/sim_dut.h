@@ -7,8 +7,8 @@
 // address), then either consumed (MAC control, link-local), filtered (destination learned on the
 // same port) or queued by PCP on the other port. Each egress sends one frame at a time at its
 // link's speed, with the minimum gap between frames, unless PAUSE holds it. Optional limits
-// (emulator/dut_limits.h): a forwarding capacity that spaces the frames an egress starts, a buffer
-// counted in frames, and a fixed forwarding delay.
+// (emulator/dut_limits.h): a forwarding capacity per ingress port, ahead of which frames wait in
+// arrival order; a buffer counted in frames; and a fixed forwarding delay.
 #pragma once
 
 #include "emulator/sim_types.h"
@@ -66,22 +66,35 @@ private:
         std::array<uint32_t, kPriorities> bytes{}; // queued, by queue
         uint32_t queueLimit = 0;                   // bytes per queue
         uint8_t nonEmpty = 0;                      // bit q: queue q has frames
-        uint32_t frames = 0;                       // queued, all queues
         bool busy = false;
         SimFrame current;
         SimNs busyUntil = 0;
         SimNs readyAt = 0;     // the gap after the last frame ends here
         SimNs pausedUntil = 0; // PAUSE holds the egress until here
         SimNs holdSince = 0;   // start of the current PAUSE hold, for the statistics
-        // Capacity: the busy period began at capFrom plus capWork / den of a nanosecond ago
-        // frames' forwarding times, so the next frame may start at capNext.
-        SimNs capFrom = 0;
-        uint64_t capWork = 0;
-        SimNs capNext = 0;
         uint8_t wrrQueue = kPriorities - 1;
         uint32_t wrrCredit = 0;                      // WRR: frames left in this visit
         std::array<uint64_t, kPriorities> deficit{}; // DWRR: bytes each queue may still send
         SimNs next = kNever;
+    };
+
+    // Frames waiting for the forwarding capacity of their ingress port. The forwarding times of
+    // the frames of a busy period add up exactly: the period's frames so far end `work` / den
+    // ns after `from`, so the next frame may go at `next`.
+    struct Ingress {
+        std::deque<SimFrame> waiting;
+        uint64_t waitingBytes = 0;
+        SimNs from = 0;
+        uint64_t work = 0;
+        SimNs next = 0;
+
+        bool due(SimNs now) const { return !waiting.empty() && next <= now; }
+        SimFrame take() {
+            const SimFrame f = waiting.front();
+            waiting.pop_front();
+            waitingBytes -= frameBytesWithFcs(*f.info);
+            return f;
+        }
     };
 
     struct Pending {
@@ -90,11 +103,13 @@ private:
         uint8_t port;
     };
 
+    void admit(int port, const SimFrame& f, SimNs now);
+    void release(int port, const SimFrame& f, SimNs now);
+    void pass(int port, const SimFrame& f, SimNs now);
     void forward(int port, const SimFrame& f, SimNs now);
     void enqueue(int egress, const SimFrame& f, SimNs now);
     void drop(const SimFrame& f);
     bool pick(Egress& e, SimFrame* f);
-    void start(Egress& e, SimNs now);
     bool full(const Egress& e, size_t queue, uint32_t bytes) const;
     void refresh(int port);
     void pause(int port, uint16_t quanta, SimNs now);
@@ -105,6 +120,7 @@ private:
 
     DutOptions opts_;
     proto::EgressQueues profile_; // what `opts_` asks for, as one profile
+    std::array<Ingress, 2> ingress_;
     std::array<Egress, 2> egress_;
     std::array<DutPortStats, 2> stats_{};
     std::deque<Pending> pipeline_; // in arrival order: a fixed latency keeps it sorted

@@ -47,8 +47,9 @@ struct DutOptions {
     // replaces `scheduler` and `wrrWeights`.
     std::optional<proto::EgressQueues> queues;
     // The limits a benchmark measures (emulator/dut_limits.h has the model): forwarding capacity
-    // per direction; the egress buffer in frames, shared by the port's queues, in place of
-    // `bufferBytes` when nonzero; and the fixed forwarding delay, `latencyNs`.
+    // per ingress port; the buffer in frames, in place of `bufferBytes` when nonzero, for the
+    // frames waiting for the capacity and for each egress queue; and the fixed forwarding delay,
+    // `latencyNs`.
     DutCapacity capacity;
     uint32_t bufferFrames = 0;
     bool ignorePause = false;
@@ -105,6 +106,7 @@ struct DutPortStats {
     uint64_t macControl = 0; // consumed: MAC control and other link-local frames
     uint64_t pauseHonoured = 0;
     uint64_t pauseIgnored = 0;
+    uint64_t capacityDrops = 0; // came in on this port, dropped waiting for the capacity
     std::array<uint64_t, kPriorities> enqueued{};
     std::array<uint64_t, kPriorities> tailDrops{};
     uint64_t queuedBytes = 0; // now, in the queues of this egress port

@@ -5,7 +5,8 @@
 // reach the decoders; bit 2 changes the link partner between frames; bit 3 stops transmission at
 // the end and lets 1.5 s pass, so counter reports and capture uploads go out; bit 4 puts one byte
 // of time (x 50 us, 50 ms in all at most) after each frame; bit 5 gives the DUT a switching
-// latency; bits 6-7 pick its scheduler. Whatever comes in, the tester answers only with
+// latency; bits 6-7 pick its scheduler, 3 being strict priority with a capacity of 80 % of line
+// and a buffer of 16 frames. Whatever comes in, the tester answers only with
 // well-formed 60-byte frames, sends only reports and uploads of their own sizes, and keeps serving.
 #include "emulator/sim_tester.h"
 
@@ -71,6 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     o.captureQueueFrames = 4;
     o.dut.latencyNs = shape & 32 ? 3000 : 0;
     o.dut.scheduler = static_cast<qx::emu::sim::Scheduler>((shape >> 6) % 3);
+    if (shape >> 6 == 3) {
+        o.dut.capacity = {qx::emu::DutCapacity::Unit::PercentOfLine, 8000};
+        o.dut.bufferFrames = 16;
+    }
     qx::emu::SimTester tester({}, o);
     qx::emu::sim::SimOutput sim;
     SimNs now = 0;

@@ -455,5 +455,82 @@ TEST(CommandLine, TrafficOptions) {
     }
 }
 
+struct LimitOptionCase {
+    std::vector<const char*> args;
+    DutCapacity capacity;
+    uint32_t bufferFrames;
+    uint32_t bufferBytes;
+    uint32_t latencyNs;
+};
+
+// The benchmark limits: each unit of each option, and the older forms keeping their meaning.
+TEST(CommandLine, DutLimits) {
+    using U = DutCapacity::Unit;
+    const LimitOptionCase ok[] = {
+        {{}, {}, 0, 131072, 0},
+        {{"--dut-capacity", "80"}, {U::PercentOfLine, 8000}, 0, 131072, 0},
+        {{"--dut-capacity", "80.25%"}, {U::PercentOfLine, 8025}, 0, 131072, 0},
+        {{"--dut-capacity", "0.01"}, {U::PercentOfLine, 1}, 0, 131072, 0},
+        {{"--dut-capacity", "100"}, {U::PercentOfLine, 10000}, 0, 131072, 0},
+        {{"--dut-capacity", "120000fps"}, {U::FramesPerSecond, 120000}, 0, 131072, 0},
+        {{"--dut-buffer", "200frames"}, {}, 200, 131072, 0},
+        {{"--dut-buffer", "200frames", "--dut-buffer", "4096"}, {}, 0, 4096, 0},
+        {{"--dut-buffer", "0x1000"}, {}, 0, 4096, 0},
+        {{"--dut-delay", "50"}, {}, 0, 131072, 50000},
+        {{"--dut-delay", "0.4"}, {}, 0, 131072, 400},
+        {{"--dut-delay", "1000000"}, {}, 0, 131072, 1000000000},
+        {{"--dut-delay", "50", "--dut-latency-ns", "7"}, {}, 0, 131072, 7},
+    };
+    for (const LimitOptionCase& c : ok) {
+        std::vector<const char*> argv{"x"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        CommandLine cl;
+        std::string err;
+        ASSERT_EQ(parseCommandLine(static_cast<int>(argv.size()), argv.data(), cl, err),
+                  ParseResult::Run)
+            << err;
+        const sim::DutOptions& d = cl.options.sim.dut;
+        const std::string what = argv.size() > 2 ? argv[2] : "defaults";
+        EXPECT_EQ(d.capacity.unit, c.capacity.unit) << what;
+        EXPECT_EQ(d.capacity.value, c.capacity.value) << what;
+        EXPECT_EQ(d.bufferFrames, c.bufferFrames) << what;
+        EXPECT_EQ(d.bufferBytes, c.bufferBytes) << what;
+        EXPECT_EQ(d.latencyNs, c.latencyNs) << what;
+    }
+
+    const std::pair<const char*, const char*> bad[] = {
+        {"--dut-capacity", "0"},
+        {"--dut-capacity", "100.01"},
+        {"--dut-capacity", "80.125"},
+        {"--dut-capacity", "-80"},
+        {"--dut-capacity", "80 %"},
+        {"--dut-capacity", "%"},
+        {"--dut-capacity", "fps"},
+        {"--dut-capacity", "0fps"},
+        {"--dut-capacity", "1000001fps"},
+        {"--dut-capacity", "1.5fps"},
+        {"--dut-capacity", "80pct"},
+        {"--dut-capacity", ""},
+        {"--dut-buffer", "0frames"},
+        {"--dut-buffer", "1048577frames"},
+        {"--dut-buffer", "200f"},
+        {"--dut-buffer", "frames"},
+        {"--dut-buffer", "2047"},
+        {"--dut-delay", "1000000.001"},
+        {"--dut-delay", "0.0001"},
+        {"--dut-delay", "1e3"},
+        {"--dut-delay", ".5"},
+        {"--dut-delay", "5."},
+        {"--dut-delay", "99999999999999999999999"},
+    };
+    for (const auto& [option, value] : bad) {
+        const char* argv[] = {"x", option, value};
+        CommandLine cl;
+        std::string err;
+        EXPECT_EQ(parseCommandLine(3, argv, cl, err), ParseResult::Error) << option << " " << value;
+        EXPECT_EQ(err.rfind(std::string("bad value for ") + option + " (", 0), 0u) << err;
+    }
+}
+
 } // namespace
 } // namespace qx::emu

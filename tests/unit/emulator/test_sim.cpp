@@ -93,9 +93,7 @@ TEST(TransmitRate, TheExampleExactly) {
 
 // Eight streams at line rate into a port of which PAUSE leaves half: per stream loss after a
 // second of warm-up, measured over two seconds.
-std::array<double, 8> lossUnderHalf(Scheduler s, double* forwardedShare) {
-    sim::SimOptions o;
-    o.dut.scheduler = s;
+std::array<double, 8> lossUnderHalf(const sim::SimOptions& o, double* forwardedShare) {
     SimRig rig(o);
     rig.program(demoTest(10));
     rig.run(kSec);
@@ -113,6 +111,12 @@ std::array<double, 8> lossUnderHalf(Scheduler s, double* forwardedShare) {
     }
     *forwardedShare = static_cast<double>(rx) / static_cast<double>(tx);
     return loss;
+}
+
+std::array<double, 8> lossUnderHalf(Scheduler s, double* forwardedShare) {
+    sim::SimOptions o;
+    o.dut.scheduler = s;
+    return lossUnderHalf(o, forwardedShare);
 }
 
 TEST(DutScheduler, FifoLosesEveryStreamAlike) {
@@ -562,7 +566,7 @@ TEST_P(DutLimits, ForwardsTheKnownAnswer) {
         answers::framesForwarded(c.capacity, c.bufferFrames, mbps, c.frameBytes, slotNs, frames);
     EXPECT_EQ(rig.counters(1).streams[0].txFrames, frames);
     EXPECT_EQ(rig.counters(2).streams[0].rxFrames, expected);
-    EXPECT_EQ(rig.dut().ports[1].tailDrops[0], frames - expected);
+    EXPECT_EQ(rig.dut().ports[0].capacityDrops, frames - expected);
     if (c.gapBits == 96 && b2b) {
         EXPECT_EQ(expected == frames, frames <= *b2b); // the answers agree with each other
     }
@@ -574,6 +578,13 @@ TEST_P(DutLimits, ForwardsTheKnownAnswer) {
         EXPECT_NEAR(1.0 - static_cast<double>(expected) / static_cast<double>(frames),
                     answers::lossRate(offered, rate),
                     static_cast<double>(c.bufferFrames + 1) / static_cast<double>(frames));
+    }
+    // Well clear of the boundary, a trial of that length is loss-free where the short-trial
+    // answer says.
+    if (std::string(c.name).rfind("short_trial", 0) == 0) {
+        const double trial = static_cast<double>(frames * slotNs) / static_cast<double>(kSec);
+        EXPECT_EQ(expected == frames, offered <= answers::lossFreeFps(c.capacity, c.bufferFrames,
+                                                                      mbps, c.frameBytes, trial));
     }
 }
 
@@ -595,8 +606,22 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"line_rate_into_80pct", true, 64, pct(80), 200, 50'000, 96, 0, 200'000},
         LimitCase{"77640fps_into_70000fps", true, 128, fps(70'000), 200, 0, 200, 0, 110'000},
         // Without a capacity nothing limits a burst at line rate, however long.
-        LimitCase{"no_capacity_any_burst", true, 64, {}, 200, 0, 96, 0, 150'000}),
+        LimitCase{"no_capacity_any_burst", true, 64, {}, 200, 0, 96, 0, 150'000},
+        // Half a second at 1518 bytes: C + B / t is 6,902 frames/s (84.9 %); 6,850 and 6,950.
+        LimitCase{"short_trial_below_c_plus_b_over_t", true, 1518, pct(80), 200, 0, 2392, 0, 3425},
+        LimitCase{"short_trial_above_c_plus_b_over_t", true, 1518, pct(80), 200, 0, 2180, 0, 3475}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// The capacity is the pipeline's, ahead of the egress queues: with 80 % of line and PAUSE leaving
+// half of it, the egress still fills the half (it would be 40 % were the capacity the egress's).
+TEST(DutLimits, CapacityAheadOfPause) {
+    sim::SimOptions o;
+    o.dut.capacity = pct(80);
+    o.dut.bufferFrames = 200;
+    double share = 0;
+    lossUnderHalf(o, &share);
+    EXPECT_NEAR(share, 0.5, 0.02);
+}
 
 struct LimitLatencyCase {
     const char* name;
