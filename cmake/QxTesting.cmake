@@ -1,13 +1,14 @@
 # Test helpers shared by every folder that adds tests.
 find_package(GTest REQUIRED)
 
-# qx_add_gtest(NAME <name> LABEL <unit|gui|e2e> SOURCES ... [LIBS ...] [NETNS [EACH_CASE]])
-# NETNS tests run inside a private network namespace (root only; skipped otherwise), one at a
-# time. An EACH_CASE one (its cases wait on real time rather than use the CPUs) runs each case in
-# a process and namespace of its own, a few side by side (scripts/qx-each-case), beside other
-# tests.
+# qx_add_gtest(NAME <name> LABEL <unit|gui|e2e> SOURCES ... [LIBS ...] [NETNS [EACH_CASE|ALONE]])
+# NETNS tests run inside a private network namespace of their own (root only; skipped
+# otherwise), beside other tests. An EACH_CASE one (its cases wait on real time rather than use
+# the CPUs) runs each case in a process and namespace of its own, a few side by side
+# (scripts/qx-each-case). An ALONE one (it measures what the machine can do, e.g. a line-rate
+# flood) runs with nothing beside it.
 function(qx_add_gtest)
-    cmake_parse_arguments(T "NETNS;EACH_CASE" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "NETNS;EACH_CASE;ALONE" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main ${T_LIBS})
     if(NOT T_TIMEOUT)
@@ -29,7 +30,10 @@ function(qx_add_gtest)
         add_test(NAME ${T_NAME}
                  COMMAND ${PROJECT_SOURCE_DIR}/scripts/qx-netns-run
                          -- $<TARGET_FILE:${T_NAME}>)
-        set_tests_properties(${T_NAME} PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+        set_tests_properties(${T_NAME} PROPERTIES SKIP_RETURN_CODE 77)
+        if(T_ALONE)
+            set_tests_properties(${T_NAME} PROPERTIES RUN_SERIAL TRUE)
+        endif()
     else()
         add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     endif()
