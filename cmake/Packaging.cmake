@@ -15,6 +15,10 @@ foreach(program QX250VTQoSAP qx250vt-qos qx250vt-emu)
     endif()
 endforeach()
 
+# The capture helper that the library runs when its process may not capture; the package
+# gives it CAP_NET_RAW and its group at installation (debian/qx250vt-capture-helper.postinst).
+install(TARGETS qx250vt-capture-helper RUNTIME DESTINATION ${QX_CAPTURE_HELPER_DIR})
+
 # The control library for other programs: library (with its SONAME link and the development
 # link), header, pkg-config file.
 install(TARGETS QX250VTAPI LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
