@@ -5,10 +5,14 @@
 #include "api/qx250vtapi.h"
 #include "emulator/emulator.h"
 
+#include <grp.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -23,6 +27,28 @@ inline void countForeign(const uint8_t* f, uint32_t len, uint32_t, uint32_t) {
         gForeign.fetch_add(1, std::memory_order_relaxed);
 }
 
+// QX_BENCH_USER=uid:gid:group: once the emulator has made its TAP (which needs root), the
+// benchmark goes on as that user with that one extra group and no capability, so that the library
+// captures through the capture helper as an ordinary user's program does. False when it cannot.
+inline bool becomeBenchUser(const char* name) {
+    const char* spec = std::getenv("QX_BENCH_USER");
+    if (spec == nullptr || *spec == '\0')
+        return true;
+    unsigned uid = 0, gid = 0, group = 0;
+    if (std::sscanf(spec, "%u:%u:%u", &uid, &gid, &group) != 3 || uid == 0) {
+        std::fprintf(stderr, "%s: QX_BENCH_USER is not uid:gid:group of an ordinary user\n", name);
+        return false;
+    }
+    const gid_t groups[1] = {group};
+    // Every thread changes with the process (the emulator's threads run already).
+    if (setgroups(1, groups) != 0 || setresgid(gid, gid, gid) != 0 ||
+        setresuid(uid, uid, uid) != 0) {
+        std::perror(name);
+        return false;
+    }
+    return true;
+}
+
 // Starts the emulator (unless it runs already), connects to it with capture on port 1 and counts
 // foreign frames. On failure says why, under the benchmark's name, and returns false.
 inline bool connectWithCapture(emu::Emulator& emu, const char* name) {
@@ -31,6 +57,8 @@ inline bool connectWithCapture(emu::Emulator& emu, const char* name) {
         std::fprintf(stderr, "%s: emulator: %s\n", name, err.c_str());
         return false;
     }
+    if (!becomeBenchUser(name))
+        return false;
     char desc[1024];
     if (!Torvo_SYS_DetectTorvoDevice(desc) || !Torvo_SYS_ConnectToTorvoDevice()) {
         std::fprintf(stderr, "%s: no tester\n", name);
