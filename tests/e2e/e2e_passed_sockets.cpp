@@ -144,7 +144,7 @@ void say(int fd, const std::string& line) {
     } else {
         Torvo_SYS_Init(onReport);
         USER_CHECK(Torvo_SYS_ChangeToPGMode() == 1);
-        USER_CHECK(Torvo_LC_GetLinkStatus(1) == 1);
+        USER_CHECK(Torvo_LC_ClearCounterStatistics(2) == 1);
         // Traffic with counter reports from both ports, and a flood of foreign frames captured.
         USER_CHECK(Torvo_LC_StartCounterStatistics(1) == 1);
         USER_CHECK(Torvo_LC_StartCounterStatistics(2) == 1);
