@@ -54,8 +54,9 @@ int main(int argc, char** argv) {
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::puts("usage: qx250vt-probe [--detect-only]\n"
                   "Finds the QX-250VT tester, connects, and prints its adapter, versions and the\n"
-                  "media state of Port A and Port B. Needs the rights to capture (root, or\n"
-                  "CAP_NET_RAW: setcap cap_net_raw+ep <program>).");
+                  "media state of Port A and Port B. Needs the right to capture: root, or\n"
+                  "membership of the group qx250vt (sudo adduser $USER qx250vt, then log in\n"
+                  "again).");
         return 0;
     }
     const bool detectOnly = argc > 1 && std::strcmp(argv[1], "--detect-only") == 0;
@@ -70,7 +71,8 @@ int main(int argc, char** argv) {
         return 0;
     if (!Torvo_SYS_ConnectToTorvoDevice()) {
         std::fprintf(stderr, "qx250vt-probe: cannot open the adapter; capturing needs root, or "
-                             "CAP_NET_RAW (setcap cap_net_raw+ep)\n");
+                             "membership of the group qx250vt (sudo adduser $USER qx250vt, then "
+                             "log in again)\n");
         return 3;
     }
     Torvo_SYS_Init(onReport);

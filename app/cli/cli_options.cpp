@@ -217,8 +217,9 @@ The reason is printed on standard error.
 Ctrl+C or SIGTERM stops a run as the stop button does: the tester is left neutral and the
 report is written; the exit status is then 2.
 
-Talking to the tester needs root, or the capability cap_net_raw on qx250vt-qos (the
-Debian package sets it). The tester is found by the alias of its network
+Talking to the tester needs root, or membership of the group qx250vt, whose members
+may run the capture helper (join it once: sudo adduser $USER qx250vt, then log in
+again). The tester is found by the alias of its network
 interface: ip link set dev IF alias "QX-250VT Ethernet Adapter".
 )";
 }

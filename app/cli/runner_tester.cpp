@@ -5,6 +5,7 @@
 #include "core/shell/shutdown.h"
 #include "core/shell/startup.h"
 #include "core/stats/report_dispatcher.h"
+#include "platform/capture_helper.h"
 
 #include <QCoreApplication>
 
@@ -65,9 +66,7 @@ RunnerTester::connect(const std::function<void(const std::string&)>& step) {
     if (!check.libraryLoads)
         return std::string("the capture library libpcap cannot be loaded");
     if (!check.mayCapture)
-        return "no right to capture packets: run as root, or allow it once with: sudo setcap "
-               "cap_net_raw+ep " +
-               QCoreApplication::applicationFilePath().toStdString();
+        return "no right to capture packets: " + qx::platform::captureRightsAdvice();
 
     TesterApi& lib = qx::app::realTesterApi();
     lib.SetMessagePump(&pumpEvents);

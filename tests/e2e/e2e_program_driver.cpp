@@ -73,7 +73,6 @@ int main(int argc, char** argv) {
     tick.start(5);
 
     StartOptions options;
-    options.programPath = QCoreApplication::applicationFilePath().toStdString();
     options.lockDir = argc > 1 ? argv[1] : "";
     StartedProgram program = StartProgram(api, options);
     if (program.exitStatus >= 0) {

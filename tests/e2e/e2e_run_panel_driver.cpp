@@ -70,7 +70,6 @@ int main(int argc, char** argv) {
     setMessageBox(&box);
 
     StartOptions options;
-    options.programPath = QCoreApplication::applicationFilePath().toStdString();
     options.lockDir = argv[1];
     StartedProgram program = StartProgram(realTesterApi(), options);
     if (program.exitStatus >= 0) {

@@ -15,6 +15,7 @@
 #include "core/shell/message_box.h"
 #include "core/stats/report_dispatcher.h"
 #include "platform/adapter_info.h"
+#include "platform/capture_helper.h"
 
 namespace qx::app {
 namespace {
@@ -55,8 +56,9 @@ bool processMayCapture() {
     if (geteuid() == 0)
         return true;
     const unsigned long long caps = effectiveCapabilities();
-    // Raw frames, promiscuous capture and the capture ring need CAP_NET_RAW alone.
-    return (caps >> kCapNetRaw & 1) != 0;
+    // Raw frames, promiscuous capture and the capture ring need CAP_NET_RAW alone; without it
+    // the library asks the capture helper for the tester adapter's sockets.
+    return (caps >> kCapNetRaw & 1) != 0 || platform::captureHelperRunnable();
 }
 
 std::string lowerCase(std::string s) {
@@ -80,16 +82,14 @@ CaptureCheck CheckCapture() {
     return {captureLibraryLoads(), processMayCapture()};
 }
 
-std::optional<ErrorMessage> CaptureCheckMessage(const CaptureCheck& check,
-                                                const std::string& programPath) {
+std::optional<ErrorMessage> CaptureCheckMessage(const CaptureCheck& check) {
     if (!check.libraryLoads)
         return ErrorMessage{"Error", "Can not find WinPcap!"};
     if (!check.mayCapture)
         return ErrorMessage{"Error", "QX-250VT QoS may not capture packets, so it cannot reach the "
-                                     "tester.\nRun it as root, or allow it once with:\n"
-                                     "sudo setcap cap_net_raw+ep " +
-                                         programPath +
-                                         "\n\nDo you want to run demo mode? (Without a "
+                                     "tester.\nTo get the right, " +
+                                         platform::captureRightsAdvice() +
+                                         ".\n\nDo you want to run demo mode? (Without a "
                                          "tester, \"QX250VTQoSAP --demo\" starts it at once.)"};
     return std::nullopt;
 }

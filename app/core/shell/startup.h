@@ -13,15 +13,15 @@
 
 namespace qx::app {
 
-// Whether packets can be captured here: the capture library loads, and the process is root or
-// holds CAP_NET_RAW and CAP_NET_ADMIN. The messages to show, in order; none when all is well.
+// Whether packets can be captured here: the capture library loads, and the process is root,
+// holds CAP_NET_RAW, or may run the capture helper (a member of its group). The messages to
+// show, in order; none when all is well.
 struct CaptureCheck {
     bool libraryLoads = true;
     bool mayCapture = true;
 };
 CaptureCheck CheckCapture();
-std::optional<ErrorMessage> CaptureCheckMessage(const CaptureCheck& check,
-                                                const std::string& programPath);
+std::optional<ErrorMessage> CaptureCheckMessage(const CaptureCheck& check);
 // Whether the message asks Yes or No to demo mode (the library loads, the rights are missing)
 // rather than only saying why the program ends.
 bool CaptureCheckOffersDemo(const CaptureCheck& check);

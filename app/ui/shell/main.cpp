@@ -52,7 +52,6 @@ int main(int argc, char** argv) {
     int status = 1;
     try {
         qx::app::StartOptions options;
-        options.programPath = QCoreApplication::applicationFilePath().toStdString();
         options.demo = parser.isSet("demo");
         qx::app::StartedProgram program = qx::app::StartProgram(qx::app::realTesterApi(), options);
         started = true;

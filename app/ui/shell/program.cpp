@@ -45,7 +45,7 @@ StartedProgram StartProgram(TesterApi& lib, const StartOptions& options) {
     bool demo = options.demo;
     if (options.checkCapture && !demo) {
         const CaptureCheck check = options.capture.value_or(CheckCapture());
-        if (auto msg = CaptureCheckMessage(check, options.programPath)) {
+        if (auto msg = CaptureCheckMessage(check)) {
             // Without rights a user can still look around: the message offers demo mode.
             const bool offersDemo = CaptureCheckOffersDemo(check);
             const MessageAnswer answer =

@@ -15,8 +15,7 @@ namespace qx::app {
 class InstanceLocks;
 
 struct StartOptions {
-    std::string programPath; // named in the message about capture rights
-    std::string lockDir;     // empty: the user's runtime folder
+    std::string lockDir; // empty: the user's runtime folder
     bool checkCapture = true;
     std::optional<CaptureCheck> capture; // tests: this result instead of the host's
     bool demo = false;                   // demo mode without looking for a tester

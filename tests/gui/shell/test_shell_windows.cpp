@@ -107,13 +107,11 @@ private slots:
             box.answers = {answer};
             StartOptions o;
             o.capture = CaptureCheck{true, false};
-            o.programPath = "/x/QX250VTQoSAP";
             o.lockDir = lockDir.path().toStdString();
             program = StartProgram(tester, o);
             QCOMPARE(box.shown.size(), size_t(1));
             QCOMPARE(box.shown[0].buttons, MessageButtons::YesNo);
-            QVERIFY(box.shown[0].text.find("setcap cap_net_raw+ep /x/QX250VTQoSAP") !=
-                    std::string::npos);
+            QVERIFY(box.shown[0].text.find("sudo adduser $USER qx250vt") != std::string::npos);
             QVERIFY(box.shown[0].text.find("Do you want to run demo mode?") != std::string::npos);
             QCOMPARE(bool(program.mainForm), answer == MessageAnswer::Yes);
             QCOMPARE(program.exitStatus, answer == MessageAnswer::Yes ? -1 : 1);

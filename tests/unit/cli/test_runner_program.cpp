@@ -79,8 +79,9 @@ TEST_F(RunnerProgram, HelpAndVersion) {
     const Result help = runner({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_EQ(help.out.rfind("Usage: qx250vt-qos run [--config FILE]", 0), 0u) << help.out;
-    for (const char* word : {"verdict REPORT.csv --config FILE", "--tolerance PCT", "Exit status",
-                             "SIGTERM", "cap_net_raw", "also write a copy of the report"})
+    for (const char* word :
+         {"verdict REPORT.csv --config FILE", "--tolerance PCT", "Exit status", "SIGTERM",
+          "sudo adduser $USER qx250vt", "also write a copy of the report"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     const Result version = runner({"--version"});
     EXPECT_EQ(version.code, 0);

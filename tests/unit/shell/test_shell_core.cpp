@@ -299,14 +299,15 @@ private slots:
     }
 
     void captureMessages() {
-        QVERIFY(!CaptureCheckMessage({true, true}, "/x/QX250VTQoSAP"));
-        auto lib = CaptureCheckMessage({false, false}, "/x/QX250VTQoSAP");
+        QVERIFY(!CaptureCheckMessage({true, true}));
+        auto lib = CaptureCheckMessage({false, false});
         QVERIFY(lib);
         QCOMPARE(lib->caption, std::string("Error"));
         QCOMPARE(lib->text, std::string("Can not find WinPcap!"));
-        auto rights = CaptureCheckMessage({true, false}, "/x/QX250VTQoSAP");
+        auto rights = CaptureCheckMessage({true, false});
         QVERIFY(rights);
-        QVERIFY(rights->text.find("setcap cap_net_raw+ep /x/QX250VTQoSAP") != std::string::npos);
+        QVERIFY(rights->text.find("join the group qx250vt once (sudo adduser $USER qx250vt) and "
+                                  "log in again") != std::string::npos);
     }
 };
 
