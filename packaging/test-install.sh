@@ -149,7 +149,7 @@ check "launcher gave the default configuration" test -f "$home/QX-250VT/cfg/test
 # Capture rights (README.Debian). Outside the group: the helper may not be run, and the runner
 # says how to get the right.
 check "a user outside the group may not run the helper" sh -c \
-    "runuser -u $user -- $helper </dev/null 2>/dev/null; test \$? -eq 126"
+    "runuser -u $user -- $helper </dev/null 2>&1 | grep -q 'Permission denied'"
 as_user qx250vt-qos run --time 5 --config /usr/share/qx250vt/examples/qos-8-streams.cfg \
     >"$tmp/outside.log" 2>&1 && outside=0 || outside=$?
 check "outside the group the runner ends without a verdict (status 2, was $outside)" \
@@ -177,7 +177,7 @@ else
 fi
 
 # A Qt style plugin of the user's own, chosen with QT_PLUGIN_PATH and QT_STYLE_OVERRIDE, runs
-# inside the program: it writes its process's capability sets, which must be empty.
+# inside the program: it writes its process's capability sets, which must be empty, and ends it.
 mkdir -p "$tmp/plugin" "$home/plugins/styles"
 cat >"$tmp/plugin/capsstyle.cpp" <<'EOF'
 #include <QStyleFactory>
@@ -195,6 +195,8 @@ public:
         for (std::string line; std::getline(status, line);)
             if (line.rfind("Cap", 0) == 0)
                 out << line << "\n";
+        out.close();
+        std::_Exit(0); // seen what it came for
         return QStyleFactory::create("Fusion");
     }
 };
@@ -202,7 +204,8 @@ public:
 EOF
 echo '{ "Keys": [ "qxcaps" ] }' >"$tmp/plugin/capsstyle.json"
 moc=$(pkg-config --variable=libexecdir Qt6Core)/moc
-check "a style plugin builds" sh -c "cd $tmp/plugin && $moc capsstyle.cpp -o capsstyle.moc &&
+check "a style plugin builds" sh -c "cd $tmp/plugin &&
+    $moc \$(pkg-config --cflags Qt6Widgets) capsstyle.cpp -o capsstyle.moc &&
     c++ -std=c++17 -fPIC -shared capsstyle.cpp -o $home/plugins/styles/libqxcapsstyle.so \
     \$(pkg-config --cflags --libs Qt6Widgets)"
 chown -R "$user:" "$home/plugins"
