@@ -16,8 +16,13 @@ uint16_t Library::detect(char* description) {
 }
 
 uint16_t Library::connect() {
-    if (!link.open())
+    if (!link.open()) {
+        // The caller only learns that the connect failed: say why, where the library says
+        // what went wrong.
+        if (!link.openError().empty())
+            showMessage(("Cannot open the tester's adapter: " + link.openError()).c_str(), "Error");
         return 0;
+    }
     mode_.streamCounter1 = 0;
     mode_.streamCounter2 = 0;
     mode_.mode = proto::Mode::TapOrFn;

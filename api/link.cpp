@@ -61,6 +61,7 @@ bool Link::detect(char* description) {
 }
 
 bool Link::open() {
+    openError_.clear();
     const int index = selected_.load();
     // A connect from a handler that the pump runs while a connect opens the adapter is refused.
     if (index < 0 || opening_.exchange(true))
@@ -77,7 +78,9 @@ bool Link::open() {
     });
     // Opening sizes and maps the capture ring, which takes a noticeable time: keep pumping.
     const std::string name = found_[static_cast<size_t>(index)].name;
-    std::unique_ptr<Transport> t = pumpWhile([&] { return adapters_.open(name); });
+    std::string why;
+    std::unique_ptr<Transport> t = pumpWhile([&] { return adapters_.open(name, why); });
+    openError_ = t ? std::string() : why;
     if (!t)
         return false;
     Transport* raw = t.get();

@@ -39,8 +39,9 @@ public:
     // Description") into description when given.
     bool detect(char* description);
     // Opens the transport on the selected adapter and starts the receive thread; a link that
-    // was open is closed first.
+    // was open is closed first. On failure openError() says why, when the adapters know.
     bool open();
+    const std::string& openError() const { return openError_; }
     // Stops the receive thread and closes the transport.
     void close();
 
@@ -97,6 +98,7 @@ private:
     const LinkClock& clock_;
     std::vector<AdapterEntry> found_; // adapters of the last detection (at most kMaxAdapters)
     std::atomic<int> selected_{-1};
+    std::string openError_; // the caller's thread only
 
     // Replaced only while no receive thread runs; senders hold it shared.
     std::shared_mutex transportMutex_;

@@ -51,11 +51,12 @@ public:
     virtual ~Adapters() = default;
     // The host's adapters in enumeration order; false when they cannot be listed.
     virtual bool list(std::vector<AdapterEntry>& out) = 0;
-    // A transport on the named adapter, or null when it cannot be opened.
-    virtual std::unique_ptr<Transport> open(const std::string& name) = 0;
+    // A transport on the named adapter, or null when it cannot be opened (then why says why, in
+    // one line, or is empty when there is nothing to add).
+    virtual std::unique_ptr<Transport> open(const std::string& name, std::string& why) = 0;
 };
 
-// The host's adapters through the capture library.
+// The host's adapters through the capture library, or the capture helper's sockets.
 Adapters& captureAdapters();
 
 } // namespace qx::api

@@ -5,10 +5,18 @@
 #include "api/qx250vtapi.h"
 #include "emulator/emulator.h"
 
+#include <grp.h>
+#include <linux/capability.h>
+#include <linux/securebits.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -23,6 +31,34 @@ inline void countForeign(const uint8_t* f, uint32_t len, uint32_t, uint32_t) {
         gForeign.fetch_add(1, std::memory_order_relaxed);
 }
 
+// QX_BENCH_USER=uid:gid:group: once the emulator has made its TAP (which needs root), the
+// benchmark goes on as that user with that one extra group and no capability, so that the library
+// captures through the capture helper as an ordinary user's program does (uid 0: root without
+// any capability, for comparison). False when it cannot.
+inline bool becomeBenchUser(const char* name) {
+    const char* spec = std::getenv("QX_BENCH_USER");
+    if (spec == nullptr || *spec == '\0')
+        return true;
+    unsigned uid = 0, gid = 0, group = 0;
+    if (std::sscanf(spec, "%u:%u:%u", &uid, &gid, &group) != 3) {
+        std::fprintf(stderr, "%s: QX_BENCH_USER is not uid:gid:group\n", name);
+        return false;
+    }
+    const gid_t groups[1] = {group};
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+    // A new user holds for every thread (the emulator's run already). Root keeps its uid but this
+    // thread gives up its capabilities, for good, and so do the library's threads it starts.
+    const bool ok = uid == 0
+                        ? prctl(PR_SET_SECUREBITS, SECBIT_NOROOT | SECBIT_NOROOT_LOCKED) == 0 &&
+                              syscall(SYS_capset, &header, none) == 0
+                        : setgroups(1, groups) == 0 && setresgid(gid, gid, gid) == 0 &&
+                              setresuid(uid, uid, uid) == 0;
+    if (!ok)
+        std::perror(name);
+    return ok;
+}
+
 // Starts the emulator (unless it runs already), connects to it with capture on port 1 and counts
 // foreign frames. On failure says why, under the benchmark's name, and returns false.
 inline bool connectWithCapture(emu::Emulator& emu, const char* name) {
@@ -31,6 +67,8 @@ inline bool connectWithCapture(emu::Emulator& emu, const char* name) {
         std::fprintf(stderr, "%s: emulator: %s\n", name, err.c_str());
         return false;
     }
+    if (!becomeBenchUser(name))
+        return false;
     char desc[1024];
     if (!Torvo_SYS_DetectTorvoDevice(desc) || !Torvo_SYS_ConnectToTorvoDevice()) {
         std::fprintf(stderr, "%s: no tester\n", name);

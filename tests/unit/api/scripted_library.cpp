@@ -33,11 +33,14 @@ public:
         return true;
     }
     std::function<void()> onOpen;
-    std::unique_ptr<api::Transport> open(const std::string& name) override {
+    std::string openError;
+    std::unique_ptr<api::Transport> open(const std::string& name, std::string& why) override {
         if (onOpen)
             onOpen();
-        if (tester == nullptr || name != "qx0")
+        if (tester == nullptr || name != "qx0" || !openError.empty()) {
+            why = openError;
             return nullptr;
+        }
         return std::make_unique<ScriptedTransport>(*tester);
     }
 };
@@ -51,11 +54,16 @@ api::Library& freshLibrary(ScriptedTester* tester, const api::LinkClock& clock) 
     gLibrary.reset();
     gAdapters.tester = tester;
     gAdapters.onOpen = nullptr;
+    gAdapters.openError.clear();
     return gLibrary.emplace(gAdapters, clock);
 }
 
 void setOpenHook(std::function<void()> hook) {
     gAdapters.onOpen = std::move(hook);
+}
+
+void setOpenError(std::string why) {
+    gAdapters.openError = std::move(why);
 }
 
 void dropLibrary() {

@@ -119,6 +119,8 @@ api::Library& freshLibrary(ScriptedTester* tester,
 void dropLibrary();
 // Runs inside every open of the scripted adapter, on whatever thread opens it.
 void setOpenHook(std::function<void()> hook);
+// Makes every open of the scripted adapter fail with this reason (empty: opens work again).
+void setOpenError(std::string why);
 
 // A library detected and connected to the fixture's tester, its connect frame forgotten; its
 // link runs on a manual clock that starts 20 ms into a calendar second.

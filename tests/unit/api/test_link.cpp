@@ -246,6 +246,28 @@ TEST_F(LinkTest, ConnectKeepsPumpingWhileTheAdapterOpens) {
     EXPECT_GE(gPumpCalls.load(), 3);
 }
 
+TEST_F(LinkTest, AFailedConnectSaysWhyThroughTheMessageHook) {
+    static std::vector<std::pair<std::string, std::string>> messages;
+    messages.clear();
+    Torvo_SYS_SetMessageBox(
+        [](const char* text, const char* caption) { messages.emplace_back(text, caption); });
+    test::setOpenError("not allowed to run the capture helper");
+    EXPECT_EQ(Torvo_SYS_ConnectToTorvoDevice(), 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].first.find("not allowed to run the capture helper"), std::string::npos);
+    EXPECT_EQ(messages[0].second, "Error");
+
+    // A failure with nothing to add says nothing more than the failed call.
+    test::setOpenError("");
+    test::freshLibrary(nullptr);
+    Torvo_SYS_SetMessageBox(
+        [](const char* text, const char* caption) { messages.emplace_back(text, caption); });
+    messages.clear();
+    EXPECT_EQ(Torvo_SYS_ConnectToTorvoDevice(), 0);
+    EXPECT_TRUE(messages.empty());
+    Torvo_SYS_SetMessageBox(nullptr);
+}
+
 // ---- the callback's lifetime ----
 
 namespace {
