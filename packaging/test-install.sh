@@ -7,9 +7,6 @@
 # (and a throwaway user, removed at the end).
 #
 #   packaging/test-install.sh build-deb        # the folder packaging/build-debs.sh filled
-#
-# QX_HELPER_RUN=yes also runs a real test as a member of the group through the helper (needs
-# the library's transport on the helper's sockets).
 set -euo pipefail
 [ "$(id -u)" -eq 0 ] || { echo "test-install: needs root" >&2; exit 2; }
 dir=$(realpath "${1:?usage: test-install.sh DEB_FOLDER}")
@@ -163,18 +160,14 @@ check "a member of the group may run the helper" runuser -u "$user" -- test -x "
 
 # The member runs a real test against the installed emulator through the helper, in a network
 # namespace of its own, as a user would against a tester.
-if [ "${QX_HELPER_RUN:-no}" = yes ]; then
-    netns_run=$(dirname "$0")/../scripts/qx-netns-run
-    "$netns_run" --emu /usr/bin/qx250vt-emu -- runuser -u "$user" -- env -i HOME="$home" \
-        PATH=/usr/bin:/bin LANG=C.UTF-8 sh -c 'cd "$HOME" && exec qx250vt-qos run --time 5 \
-        --config /usr/share/qx250vt/examples/qos-8-streams.cfg' >"$tmp/real.log" 2>&1 &&
-        real=0 || real=$?
-    check "a member of the group runs a test against the emulator through the helper (status $real)" \
-        test "$real" -eq 0
-    [ "$real" -eq 0 ] || cat "$tmp/real.log"
-else
-    echo "skip a member's test against the emulator through the helper (QX_HELPER_RUN=yes runs it)"
-fi
+netns_run=$(dirname "$0")/../scripts/qx-netns-run
+"$netns_run" --emu /usr/bin/qx250vt-emu -- runuser -u "$user" -- env -i HOME="$home" \
+    PATH=/usr/bin:/bin LANG=C.UTF-8 sh -c 'cd "$HOME" && exec qx250vt-qos run --time 5 \
+    --config /usr/share/qx250vt/examples/qos-8-streams.cfg' >"$tmp/real.log" 2>&1 &&
+    real=0 || real=$?
+check "a member of the group runs a test against the emulator through the helper (status $real)" \
+    test "$real" -eq 0
+[ "$real" -eq 0 ] || cat "$tmp/real.log"
 
 # A Qt style plugin of the user's own, chosen with QT_PLUGIN_PATH and QT_STYLE_OVERRIDE, runs
 # inside the program: it writes its process's capability sets, which must be empty, and ends it.
