@@ -10,9 +10,6 @@
 #include "core/shell/ap_info.h"
 
 #include <QEventLoop>
-#include <QSocketNotifier>
-
-#include <QFile>
 
 #include <cstdio>
 #include <memory>
@@ -39,16 +36,6 @@ std::string SizesText(const std::vector<int>& sizes) {
     return t;
 }
 
-std::optional<std::string> WriteTextFile(const std::string& path, const std::string& text) {
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        f.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !f.flush())
-        return "cannot write " + path + ": " + f.errorString().toStdString();
-    return std::nullopt;
-}
-
 // The engine on Qt's clock in this thread's event loop, with the status line and the stop
 // signals.
 class BenchRun {
@@ -72,17 +59,6 @@ public:
             reason_ = reason.toStdString();
             loop_.quit();
         });
-        if (StopSignalFd() >= 0) {
-            notifier_ = std::make_unique<QSocketNotifier>(StopSignalFd(), QSocketNotifier::Read);
-            QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
-                DrainStopSignals();
-                if (stopped_)
-                    return;
-                stopped_ = true;
-                std::fprintf(stderr, "%s: stopping (a second Ctrl+C ends at once)\n", kProgramName);
-                engine_.stop();
-            });
-        }
     }
 
     bool exec(const Settings& s, const qx::app::TestConfig& cfg) {
@@ -105,8 +81,7 @@ private:
     qx::app::QtRunClock clock_;
     Engine engine_;
     QEventLoop loop_;
-    std::unique_ptr<QSocketNotifier> notifier_;
-    bool stopped_ = false;
+    StopSignalWatch stops_{[this] { engine_.stop(); }};
     Outcome outcome_ = Outcome::Failed;
     std::string reason_;
 };
@@ -127,13 +102,8 @@ int RunRfc2544Command(const CliOptions& opts) {
 
     StatusLine status(::isatty(::fileno(out)) == 1);
     RunnerTester tester;
-    const auto err =
-        tester.connect([&](const std::string& step) { WriteOut(out, status.step(step)); });
-    WriteOut(out, status.clear());
-    if (err)
+    if (const auto err = ConnectTester(tester, out, status))
         return FailCannotRun(*err);
-    std::fprintf(out, "Tester: %s, MAC %s, hardware %s\n", tester.description().c_str(),
-                 qx::app::APInfo().TesterMAC.c_str(), qx::app::APInfo().Device.hwVersion().c_str());
     const Settings::Duration d = settings.estimateDuration(cfg);
     std::fprintf(out,
                  "Configuration: %s\nBenchmarks: %s; frame sizes %s; %s; trial %d s\n"
@@ -170,7 +140,8 @@ int RunRfc2544Command(const CliOptions& opts) {
             fileError = *e;
     }
     if (!opts.csv.empty())
-        if (auto e = WriteTextFile(opts.csv, ResultsCsv(results)))
+        if (auto e = WriteWholeFile(opts.csv, QByteArray::fromStdString(ResultsCsv(results)),
+                                    "the CSV results"))
             fileError = *e;
     if (run.outcome() == Outcome::Stopped)
         return FailCannotRun("stopped before the benchmarks ended: the results so far are kept");
