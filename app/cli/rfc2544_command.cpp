@@ -43,16 +43,26 @@ public:
     BenchRun(qx::app::TesterApi& library, std::FILE* out, StatusLine& status)
         : out_(out), status_(status), terminal_(::isatty(::fileno(out)) == 1),
           engine_(qx::app::APInfo().PortStats, qx::app::APInfo().DecoderInputs, library, clock_) {
+        // The set-up's calls and waits take about 10 s before the first trial.
+        QObject::connect(&engine_, &Engine::stateChanged, [this](State st) {
+            if (st == State::SettingUp)
+                show("Setting up the ports and sending learning frames");
+        });
         QObject::connect(&engine_, &Engine::trialStarted,
                          [this](Test t, int size, Direction d, int n, double pct) {
-                             if (terminal_)
-                                 WriteOut(out_, status_.step(TrialStartText(t, size, d, n, pct)));
+                             show(TrialStartText(t, size, d, n, pct));
                          });
         QObject::connect(&engine_, &Engine::trialFinished, [this](const Trial& t) {
             if (terminal_)
-                WriteOut(out_, status_.step(TrialDoneText(t)));
+                show(TrialDoneText(t));
             else
                 WriteOut(out_, TrialDoneText(t) + "\n");
+        });
+        // On a terminal the line also says how far the run is: "[0:01:05, at most 0:10:01]".
+        QObject::connect(&engine_, &Engine::progress, [this](qint64 elapsedMs, qint64 boundMs) {
+            elapsed_ = "[" + DurationText(elapsedMs) + ", at most " + DurationText(boundMs) + "] ";
+            if (terminal_ && !text_.empty())
+                WriteOut(out_, status_.step(elapsed_ + text_));
         });
         QObject::connect(&engine_, &Engine::finished, [this](Outcome o, const QString& reason) {
             outcome_ = o;
@@ -71,13 +81,24 @@ public:
     }
 
     const Engine& engine() const { return engine_; }
+
     Outcome outcome() const { return outcome_; }
     const std::string& reason() const { return reason_; }
 
 private:
+    // The set-up goes to a log as a line; the trials' starts only to a terminal.
+    void show(const std::string& text) {
+        text_ = text;
+        if (terminal_)
+            WriteOut(out_, status_.step(elapsed_ + text_));
+        else if (engine_.state() == State::SettingUp)
+            WriteOut(out_, status_.step(text_));
+    }
+
     std::FILE* out_;
     StatusLine& status_;
     bool terminal_;
+    std::string elapsed_, text_; // the status line's parts
     qx::app::QtRunClock clock_;
     Engine engine_;
     QEventLoop loop_;
