@@ -28,13 +28,14 @@ cmake --build build-asan -j "$jobs"
 # real-time runs of the suites run case by case never share the CPUs with them.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 scripts/run-ctest build-asan --output-on-failure -j "$jobs" -L fuzz
-scripts/run-ctest build-asan --output-on-failure -j "$jobs" -LE fuzz
+# e2e_rfc2544 waits on real time; the engine and searches run here in test_benchmark (manual clock).
+scripts/run-ctest build-asan --output-on-failure -j "$jobs" -LE fuzz -E '^e2e_rfc2544$'
 
 echo "== ThreadSanitizer"
 cmake -S . -B build-tsan "${common[@]}" -DQX_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j "$jobs"
 # test_shell_core is a Qt Test: its watchdog thread lives inside Qt, which is not built with
 # ThreadSanitizer, and shows as a race at exit about one run in two. Its cases use no thread
-# of ours; they run under AddressSanitizer above.
+# of ours; they run under AddressSanitizer above. e2e_rfc2544: as above.
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    scripts/run-ctest build-tsan --output-on-failure -j "$jobs" -LE fuzz -E '^test_shell_core$'
+    scripts/run-ctest build-tsan --output-on-failure -j "$jobs" -LE fuzz -E '^(test_shell_core|e2e_rfc2544)$'

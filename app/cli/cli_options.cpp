@@ -296,10 +296,14 @@ std::string HelpText() {
                        [--time S] [--tolerance PCT] [--untagged-cos N] [DUT OPTIONS]
        qx250vt-qos verdict REPORT.csv --config FILE [--json FILE] [--tolerance PCT]
                        [--untagged-cos N] [DUT OPTIONS]
+       qx250vt-qos rfc2544 [--config FILE] [--sizes LIST] [--tests LIST] [--trial S]
+                       [--resolution PCT] [--direction a-b|b-a|both] [--json FILE]
+                       [--csv FILE] [BENCHMARK OPTIONS]
        qx250vt-qos --help | --version
 
 Runs a QoS test on the QX-250VT tester without windows, exactly as the program's test panel
-runs it, and tells whether the DUT honoured the VLAN priorities.
+runs it, and tells whether the DUT honoured the VLAN priorities; or runs the device
+benchmarks of RFC 2544 on it.
 
 Commands:
   run      detect and connect the tester (or, with --demo, run on made-up values), program
@@ -307,6 +311,9 @@ Commands:
            with a progress bar on a terminal, plain lines otherwise), write the CSV test
            report to Log/hhnnss.csv under the current folder, and end with the verdict
   verdict  the verdict of a saved report, for the configuration it was run with
+  rfc2544  the benchmarks of RFC 2544 (throughput, latency, frame loss rate, back-to-back
+           frames) with the first enabled stream of the configuration (its addresses, VLAN
+           and priority): a line per trial, then the result tables
 
 Options:
   --config FILE     test configuration (.cfg); for run the default is cfg/testcfg.cfg under
@@ -336,6 +343,30 @@ queue p):
   --dut-strict S    with wrr or dwrr: the top S queues are strict (default 0)
 The options override what the --dut file says.
 
+Benchmarks (rfc2544; defaults are RFC 2544's values; --config and --json as above):
+  --sizes LIST      frame sizes in bytes with the FCS, 64..1518 (1522 tagged); default
+                    64,128,256,512,1024,1280,1518, each 4 more for a tagged stream
+  --tests LIST      any of throughput,latency,loss,b2b (default all four); latency is
+                    measured at the throughput rate, so it runs the throughput search too
+  --trial S         seconds of each throughput, latency and loss trial, 1..3600 (default 60)
+  --resolution PCT  throughput search resolution, 0.01..100 % of line (default 0.5)
+  --direction D     a-b, b-a or both (default a-b: Port A sends to Port B)
+  --csv FILE        also write the results as CSV
+  --wait-after-stop MS  wait for the last counters after a trial, 0..60000 (default 2000)
+  --latency-trials N    latency trials per frame size, 1..1000 (default 20)
+  --loss-step PCT   frame loss rate: from 100 % of line down in these steps (default 10)
+  --b2b-trial S     longest burst: S seconds at line rate, 1..3600 (default 2)
+  --b2b-repeats N   back-to-back searches per frame size, 1..1000 (default 50)
+  --no-learning     no learning frames before the first trial
+Throughput is the highest rate with no frame lost, by a binary search on the tester's gap
+steps; latency the average, min and max of the trials' mean latencies at that rate; frame
+loss from 100 % of line down until two trials in a row lose nothing; back-to-back the
+longest burst at line rate without loss. Before the first trial the runner prints the
+estimated duration: at most (every search on its longest path), for a DUT that loses no
+frame, and for one that loses frames above 80 % of line. --json writes per direction, test
+and frame size its figures (throughput_pct, throughput_fps, ...), the settings and every
+trial; a stopped run keeps the results so far, the cut trial marked "stopped".
+
 The verdict: from the configuration (streams, CoS, VLAN tag on or off, frame lengths and
 gaps, media of both ports, Available Utilization and the PAUSE pattern it programs) it
 computes what the DUT profile forwards: each stream's priority (its CoS, untagged streams at
@@ -351,10 +382,11 @@ FAIL, then "Priorities honoured: PASS" or "FAIL".
 
 Exit status: 0 priorities honoured (PASS), 1 not honoured (FAIL), 2 no verdict: bad options
 or files, no tester, a run stopped early, or a report that does not fit the configuration.
+rfc2544: 0 when the benchmarks completed, 2 when they could not run or were stopped.
 The reason is printed on standard error.
 
 Ctrl+C or SIGTERM stops a run as the stop button does: the tester is left neutral and the
-report is written; the exit status is then 2.
+report (for rfc2544 the tables, JSON and CSV so far) is written; the exit status is then 2.
 
 Talking to the tester needs root, or membership of the group qx250vt, whose members
 may run the capture helper (join it once: sudo adduser $USER qx250vt, then log in

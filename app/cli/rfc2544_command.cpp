@@ -10,9 +10,6 @@
 #include "core/shell/ap_info.h"
 
 #include <QEventLoop>
-#include <QSocketNotifier>
-
-#include <QFile>
 
 #include <cstdio>
 #include <memory>
@@ -39,16 +36,6 @@ std::string SizesText(const std::vector<int>& sizes) {
     return t;
 }
 
-std::optional<std::string> WriteTextFile(const std::string& path, const std::string& text) {
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        f.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !f.flush())
-        return "cannot write " + path + ": " + f.errorString().toStdString();
-    return std::nullopt;
-}
-
 // The engine on Qt's clock in this thread's event loop, with the status line and the stop
 // signals.
 class BenchRun {
@@ -56,33 +43,32 @@ public:
     BenchRun(qx::app::TesterApi& library, std::FILE* out, StatusLine& status)
         : out_(out), status_(status), terminal_(::isatty(::fileno(out)) == 1),
           engine_(qx::app::APInfo().PortStats, qx::app::APInfo().DecoderInputs, library, clock_) {
+        // The set-up's calls and waits take about 10 s before the first trial.
+        QObject::connect(&engine_, &Engine::stateChanged, [this](State st) {
+            if (st == State::SettingUp)
+                show("Setting up the ports and sending learning frames");
+        });
         QObject::connect(&engine_, &Engine::trialStarted,
                          [this](Test t, int size, Direction d, int n, double pct) {
-                             if (terminal_)
-                                 WriteOut(out_, status_.step(TrialStartText(t, size, d, n, pct)));
+                             show(TrialStartText(t, size, d, n, pct));
                          });
         QObject::connect(&engine_, &Engine::trialFinished, [this](const Trial& t) {
             if (terminal_)
-                WriteOut(out_, status_.step(TrialDoneText(t)));
+                show(TrialDoneText(t));
             else
                 WriteOut(out_, TrialDoneText(t) + "\n");
+        });
+        // On a terminal the line also says how far the run is: "[0:01:05, at most 0:10:01]".
+        QObject::connect(&engine_, &Engine::progress, [this](qint64 elapsedMs, qint64 boundMs) {
+            elapsed_ = "[" + DurationText(elapsedMs) + ", at most " + DurationText(boundMs) + "] ";
+            if (terminal_ && !text_.empty())
+                WriteOut(out_, status_.step(elapsed_ + text_));
         });
         QObject::connect(&engine_, &Engine::finished, [this](Outcome o, const QString& reason) {
             outcome_ = o;
             reason_ = reason.toStdString();
             loop_.quit();
         });
-        if (StopSignalFd() >= 0) {
-            notifier_ = std::make_unique<QSocketNotifier>(StopSignalFd(), QSocketNotifier::Read);
-            QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
-                DrainStopSignals();
-                if (stopped_)
-                    return;
-                stopped_ = true;
-                std::fprintf(stderr, "%s: stopping (a second Ctrl+C ends at once)\n", kProgramName);
-                engine_.stop();
-            });
-        }
     }
 
     bool exec(const Settings& s, const qx::app::TestConfig& cfg) {
@@ -95,18 +81,28 @@ public:
     }
 
     const Engine& engine() const { return engine_; }
+
     Outcome outcome() const { return outcome_; }
     const std::string& reason() const { return reason_; }
 
 private:
+    // The set-up goes to a log as a line; the trials' starts only to a terminal.
+    void show(const std::string& text) {
+        text_ = text;
+        if (terminal_)
+            WriteOut(out_, status_.step(elapsed_ + text_));
+        else if (engine_.state() == State::SettingUp)
+            WriteOut(out_, status_.step(text_));
+    }
+
     std::FILE* out_;
     StatusLine& status_;
     bool terminal_;
+    std::string elapsed_, text_; // the status line's parts
     qx::app::QtRunClock clock_;
     Engine engine_;
     QEventLoop loop_;
-    std::unique_ptr<QSocketNotifier> notifier_;
-    bool stopped_ = false;
+    StopSignalWatch stops_{[this] { engine_.stop(); }};
     Outcome outcome_ = Outcome::Failed;
     std::string reason_;
 };
@@ -127,13 +123,8 @@ int RunRfc2544Command(const CliOptions& opts) {
 
     StatusLine status(::isatty(::fileno(out)) == 1);
     RunnerTester tester;
-    const auto err =
-        tester.connect([&](const std::string& step) { WriteOut(out, status.step(step)); });
-    WriteOut(out, status.clear());
-    if (err)
+    if (const auto err = ConnectTester(tester, out, status))
         return FailCannotRun(*err);
-    std::fprintf(out, "Tester: %s, MAC %s, hardware %s\n", tester.description().c_str(),
-                 qx::app::APInfo().TesterMAC.c_str(), qx::app::APInfo().Device.hwVersion().c_str());
     const Settings::Duration d = settings.estimateDuration(cfg);
     std::fprintf(out,
                  "Configuration: %s\nBenchmarks: %s; frame sizes %s; %s; trial %d s\n"
@@ -170,7 +161,8 @@ int RunRfc2544Command(const CliOptions& opts) {
             fileError = *e;
     }
     if (!opts.csv.empty())
-        if (auto e = WriteTextFile(opts.csv, ResultsCsv(results)))
+        if (auto e = WriteWholeFile(opts.csv, QByteArray::fromStdString(ResultsCsv(results)),
+                                    "the CSV results"))
             fileError = *e;
     if (run.outcome() == Outcome::Stopped)
         return FailCannotRun("stopped before the benchmarks ended: the results so far are kept");

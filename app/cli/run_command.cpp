@@ -58,14 +58,33 @@ bool InstallStopSignals() {
     return sigaction(SIGINT, &sa, nullptr) == 0 && sigaction(SIGTERM, &sa, nullptr) == 0;
 }
 
-int StopSignalFd() {
-    return gSignalPipe[0];
+StopSignalWatch::StopSignalWatch(std::function<void()> stop) : stop_(std::move(stop)) {
+    if (gSignalPipe[0] < 0)
+        return;
+    notifier_ = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+        char c = 0;
+        while (::read(gSignalPipe[0], &c, 1) == 1) {
+        }
+        if (stopped_)
+            return;
+        stopped_ = true;
+        std::fprintf(stderr, "%s: stopping (a second Ctrl+C ends at once)\n", kProgramName);
+        stop_();
+    });
 }
 
-void DrainStopSignals() {
-    char c = 0;
-    while (::read(gSignalPipe[0], &c, 1) == 1) {
-    }
+StopSignalWatch::~StopSignalWatch() = default;
+
+std::optional<std::string> ConnectTester(RunnerTester& tester, std::FILE* out, StatusLine& status) {
+    const auto err =
+        tester.connect([&](const std::string& step) { WriteOut(out, status.step(step)); });
+    WriteOut(out, status.clear());
+    if (err)
+        return err;
+    std::fprintf(out, "Tester: %s, MAC %s, hardware %s\n", tester.description().c_str(),
+                 APInfo().TesterMAC.c_str(), APInfo().Device.hwVersion().c_str());
+    return std::nullopt;
 }
 
 namespace {
@@ -175,10 +194,6 @@ public:
             box_.skipNext = true;
         });
         QObject::connect(&engine_, &ExecuteEngine::finished, &loop_, &QEventLoop::quit);
-        if (gSignalPipe[0] >= 0) {
-            notifier_ = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
-            QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { onSignal(); });
-        }
     }
 
     // Runs to the end of the test time or to a stop signal; false when the engine refused.
@@ -190,21 +205,12 @@ public:
         return true;
     }
 
-    bool stopped() const { return stopped_; }
+    bool stopped() const { return stops_.stopped(); }
     const std::string& reportPath() const { return reportPath_; }
     const std::string& reportError() const { return reportError_; }
     const QStringList& reportLines() const { return engine_.reportLines(); }
 
 private:
-    void onSignal() {
-        DrainStopSignals();
-        if (stopped_)
-            return;
-        stopped_ = true;
-        std::fprintf(stderr, "%s: stopping (a second Ctrl+C ends at once)\n", kProgramName);
-        engine_.stop();
-    }
-
     RunnerMessageBox box_;
     TestConfig cfg_;
     std::FILE* out_;
@@ -213,8 +219,7 @@ private:
     ExecuteEngine engine_;
     LiveTable table_;
     QEventLoop loop_;
-    std::unique_ptr<QSocketNotifier> notifier_;
-    bool stopped_ = false;
+    StopSignalWatch stops_{[this] { engine_.stop(); }};
     std::string reportPath_;
     std::string reportError_;
 };
@@ -252,13 +257,8 @@ int RunTestCommand(const CliOptions& opts) {
     if (opts.demo) {
         std::fprintf(out, "Demo mode: made-up values, no tester\n");
     } else {
-        const auto err =
-            tester.connect([&](const std::string& step) { WriteOut(out, status.step(step)); });
-        WriteOut(out, status.clear());
-        if (err)
+        if (const auto err = ConnectTester(tester, out, status))
             return FailCannotRun(*err);
-        std::fprintf(out, "Tester: %s, MAC %s, hardware %s\n", tester.description().c_str(),
-                     APInfo().TesterMAC.c_str(), APInfo().Device.hwVersion().c_str());
     }
     std::fprintf(out, "Configuration: %s: %s\n", cfgName.c_str(), DescribeConfig(cfg).c_str());
     std::fflush(out);

@@ -24,16 +24,17 @@ std::variant<qx::app::TestConfig, std::string> LoadTestConfig(const std::string&
     return cfg;
 }
 
-std::optional<std::string> WriteJsonSummary(const std::string& path, const QByteArray& json) {
+std::optional<std::string> WriteWholeFile(const std::string& path, const QByteArray& bytes,
+                                          const char* what) {
     if (path == "-") {
-        if (std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout) !=
-                static_cast<size_t>(json.size()) ||
+        if (std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout) !=
+                static_cast<size_t>(bytes.size()) ||
             std::fflush(stdout) != 0)
-            return std::string("cannot write the JSON summary to standard output");
+            return std::string("cannot write ") + what + " to standard output";
         return std::nullopt;
     }
     QSaveFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::WriteOnly) || f.write(json) != json.size() || !f.commit())
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         return "cannot write " + path + ": " + f.errorString().toStdString();
     return std::nullopt;
 }

@@ -1,4 +1,4 @@
-// Files the runner reads and writes: the test configuration, and the verdict's JSON summary.
+// Files the runner reads and writes: the test configuration, the JSON summaries and CSV results.
 #pragma once
 
 #include "core/config/test_config.h"
@@ -17,8 +17,13 @@ namespace qx::cli {
 // the previous block; the runner has none to keep).
 std::variant<qx::app::TestConfig, std::string> LoadTestConfig(const std::string& path);
 
-// Writes the JSON to `path` ("-": standard output) whole or not at all. Returns the reason on
-// failure.
-std::optional<std::string> WriteJsonSummary(const std::string& path, const QByteArray& json);
+// Writes `bytes` to `path` ("-": standard output) whole or not at all. Returns the reason on
+// failure; `what` names the text in it for standard output ("the JSON summary").
+std::optional<std::string> WriteWholeFile(const std::string& path, const QByteArray& bytes,
+                                          const char* what);
+inline std::optional<std::string> WriteJsonSummary(const std::string& path,
+                                                   const QByteArray& json) {
+    return WriteWholeFile(path, json, "the JSON summary");
+}
 
 } // namespace qx::cli

@@ -372,11 +372,7 @@ void Engine::stop() {
     if (!busy())
         return;
     cancelWait();
-    // As the run's stop: transmission and counters stopped on both ports.
-    library_.StopTxPkt(1);
-    library_.StopTxPkt(2);
-    library_.StopCounterStatistics(1);
-    library_.StopCounterStatistics(2);
+    stopTester();
     if (trialRunning_) {
         trialRunning_ = false;
         Trial t = current_;
@@ -394,11 +390,16 @@ void Engine::stop() {
 }
 
 void Engine::end(Outcome outcome, const QString& reason) {
+    stopTester();
+    finish(outcome, reason);
+}
+
+// As the run's stop: transmission and counters stopped on both ports.
+void Engine::stopTester() {
     library_.StopTxPkt(1);
     library_.StopTxPkt(2);
     library_.StopCounterStatistics(1);
     library_.StopCounterStatistics(2);
-    finish(outcome, reason);
 }
 
 void Engine::finish(Outcome outcome, const QString& reason) {

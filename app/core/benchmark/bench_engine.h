@@ -88,6 +88,7 @@ private:
     // end: stop commands, then finish; finish: back to Idle with the outcome.
     void end(Outcome outcome, const QString& reason);
     void finish(Outcome outcome, const QString& reason);
+    void stopTester();
 
     stats::PortStatStore& stats_;
     stats::SharedDecoderInputs& inputs_;

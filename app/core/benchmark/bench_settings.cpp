@@ -23,6 +23,8 @@ constexpr int kMaxRepeats = 1000;
 // 3) and the learning frames' 2 s.
 constexpr int64_t kMediaMs = 4000 + 4000;
 constexpr int64_t kSetupMs = kMediaMs + 2000;
+// The expected duration's DUT passes bursts of this share of the longest.
+constexpr int64_t kTypicalBurstShare = 64;
 // A burst's trial waits its length rounded up to this, plus this.
 constexpr int64_t kBurstSlackMs = 100;
 
@@ -158,7 +160,8 @@ int MostTrials(const ThroughputSearch& s) {
 
 Settings::Duration Settings::estimateDuration(const TestConfig& cfg) const {
     // Trial counts from the searches themselves: on a DUT that loses nothing (shortest), on one
-    // that loses frames above 80 % of line and passes bursts of half the longest (expected), and
+    // that loses frames above 80 % of line and passes bursts of a 64th of the longest, a buffer
+    // of some tens of milliseconds as switches have (expected), and
     // on the longest path of each search (bound: any path of the throughput search; for the
     // bursts the path that passes every burst after the first, the longest in trials and in
     // frames at every step).
@@ -204,7 +207,7 @@ Settings::Duration Settings::estimateDuration(const TestConfig& cfg) const {
                     return ms;
                 };
                 add(searchMs(longest) * backToBackRepeats,
-                    searchMs(longest / 2) * backToBackRepeats,
+                    searchMs(longest / kTypicalBurstShare) * backToBackRepeats,
                     searchMs(longest - 1) * backToBackRepeats);
             }
         }

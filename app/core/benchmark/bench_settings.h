@@ -68,7 +68,8 @@ struct Settings {
 
     // The run's duration from the searches' trial counts and every wait, in ms, each trial with
     // an allowance for its commands: `shortestMs` for a DUT that loses nothing (one trial per
-    // search), `expectedMs` for one that loses frames above 80 % of line, `boundMs` when every
+    // search), `expectedMs` for one that loses frames above 80 % of line and passes bursts of a
+    // 64th of the longest (a buffer of some tens of milliseconds), `boundMs` when every
     // search takes its longest path, whatever the DUT answers.
     struct Duration {
         int64_t expectedMs = 0;

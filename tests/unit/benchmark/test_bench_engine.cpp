@@ -21,7 +21,7 @@ public:
     ScriptedDut(qx::stats::PortStatStore& store, RunClock& clock) : store_(store), clock_(clock) {}
     double capacityPct = 100;
     int64_t burstLimit = 1'000'000'000;
-    bool halfBursts = false; // instead: bursts up to half of a second at line rate pass
+    bool shortBursts = false; // instead: bursts up to a 64th of a second at line rate pass
 
 protected:
     uint16_t pass(const TesterCall& call, const Next&) override {
@@ -51,7 +51,7 @@ private:
                                   : static_cast<uint64_t>(line.fpsOf(stream_.FrameGap) *
                                                           (clock_.monotonicMs() - startMs_) / 1000);
         uint64_t received = sent;
-        const int64_t limit = halfBursts ? LongestBurst(line, 1) / 2 : burstLimit;
+        const int64_t limit = shortBursts ? LongestBurst(line, 1) / 64 : burstLimit;
         if (stream_.FrameCount && static_cast<int64_t>(stream_.FrameCount) > limit)
             received = static_cast<uint64_t>(limit);
         else if (!stream_.FrameCount && pct > capacityPct)
@@ -230,13 +230,13 @@ TEST(BenchEngine, StopMidTrialKeepsTheResultsSoFar) {
     EXPECT_TRUE(rig.library.calls.size() == 4);
 }
 
-// A whole run of every test on a DUT of 80 % that passes bursts of half the longest: the
+// A whole run of every test on a DUT of 80 % that passes bursts of a 64th of the longest: the
 // figures, and the run's duration on the manual clock (where commands take no time) against the
 // estimate made before it (the estimate's "expected" assumes just such a DUT).
 TEST(BenchEngine, WholeRunAndItsEstimate) {
     BenchRig rig;
     rig.dut.capacityPct = 80;
-    rig.dut.halfBursts = true;
+    rig.dut.shortBursts = true;
     Settings s = Short();
     s.frameSizes = {64, 1518};
     const TestConfig cfg = Config();
@@ -275,9 +275,9 @@ TEST(BenchEngine, WholeRunAndItsEstimate) {
         const Result* b2b = r.find(bench::Test::BackToBack, Direction::AtoB, size);
         ASSERT_TRUE(b2b);
         EXPECT_EQ(b2b->burstCount, 2);
-        const int64_t half = LongestBurst(LineRate{100e6, size}, 1) / 2;
-        EXPECT_EQ(b2b->burstMin, half);
-        EXPECT_EQ(b2b->burstMax, half);
+        const int64_t passes = LongestBurst(LineRate{100e6, size}, 1) / 64;
+        EXPECT_EQ(b2b->burstMin, passes);
+        EXPECT_EQ(b2b->burstMax, passes);
     }
 }
 

@@ -105,6 +105,18 @@ TEST(CommandLine, BadLinesGiveOneClearLine) {
         {{"verdict", "r.csv", "--config", "a.cfg", "--demo"},
          "option --demo applies to run, not to verdict"},
         {{"verdict", "r.csv", "s.csv", "--config", "a.cfg"}, "unexpected argument 's.csv'"},
+        {{"rfc2544", "--sizes", "64,,128"}, "--sizes: '' is not a frame size in bytes"},
+        {{"rfc2544", "--sizes", "64,1e3"}, "--sizes: '1e3' is not a frame size in bytes"},
+        {{"rfc2544", "--tests", "throughput,jitter"},
+         "--tests: 'jitter' is not throughput, latency, loss or b2b"},
+        {{"rfc2544", "--trial", "0"}, "--trial '0' is not a whole number of seconds in 1..3600"},
+        {{"rfc2544", "--resolution", "0"},
+         "--resolution '0' is not a percentage above 0 and up to 100"},
+        {{"rfc2544", "--direction", "a-c"}, "--direction 'a-c' is not a-b, b-a or both"},
+        {{"rfc2544", "--time", "10"}, "option --time does not apply to rfc2544"},
+        {{"rfc2544", "extra"}, "unexpected argument 'extra'"},
+        {{"run", "--sizes", "64"}, "option --sizes applies to rfc2544 only"},
+        {{"run", "--config", "a\nb.cfg", "--bogus\n"}, "unknown option '--bogus\\x0A'"},
     };
     for (const auto& [args, text] : cases) {
         const auto r = cli::ParseCommandLine(args);
@@ -112,6 +124,43 @@ TEST(CommandLine, BadLinesGiveOneClearLine) {
         EXPECT_EQ(std::get<std::string>(r), text);
         EXPECT_EQ(text.find('\n'), std::string::npos);
     }
+}
+
+// Every benchmark option lands in the settings; what is not given keeps RFC 2544's default.
+TEST(CommandLine, Rfc2544OptionsFillTheSettings) {
+    const auto r = cli::ParseCommandLine(
+        {"rfc2544",          "--config",  "a.cfg",        "--sizes", "64,1518,64",        "--tests",
+         "b2b,throughput",   "--trial=2", "--resolution", "0.25",    "--direction",       "both",
+         "--json",           "r.json",    "--csv",        "r.csv",   "--wait-after-stop", "1500",
+         "--latency-trials", "3",         "--loss-step",  "5",       "--b2b-trial",       "1",
+         "--b2b-repeats",    "4",         "--no-learning"});
+    ASSERT_TRUE(std::holds_alternative<cli::CliOptions>(r)) << std::get<std::string>(r);
+    const auto& o = std::get<cli::CliOptions>(r);
+    const app::bench::Settings& b = o.bench;
+    EXPECT_EQ(o.command, cli::Command::Rfc2544);
+    EXPECT_EQ(o.config, "a.cfg");
+    EXPECT_EQ(o.json, "r.json");
+    EXPECT_EQ(o.csv, "r.csv");
+    EXPECT_EQ(b.frameSizes, (std::vector<int>{64, 1518}));
+    EXPECT_TRUE(b.throughput && b.backToBack && !b.latency && !b.loss);
+    EXPECT_EQ(b.trialSeconds, 2);
+    EXPECT_DOUBLE_EQ(b.resolutionPct, 0.25);
+    EXPECT_EQ(b.directions, app::bench::Directions::Both);
+    EXPECT_EQ(b.waitAfterStopMs, 1500);
+    EXPECT_EQ(b.latencyTrials, 3);
+    EXPECT_DOUBLE_EQ(b.lossStepPct, 5);
+    EXPECT_EQ(b.backToBackSeconds, 1);
+    EXPECT_EQ(b.backToBackRepeats, 4);
+    EXPECT_FALSE(b.learning);
+
+    const auto d = cli::ParseCommandLine({"rfc2544"});
+    ASSERT_TRUE(std::holds_alternative<cli::CliOptions>(d));
+    const app::bench::Settings& def = std::get<cli::CliOptions>(d).bench;
+    EXPECT_TRUE(def.frameSizes.empty());
+    EXPECT_EQ(def.trialSeconds, 60);
+    EXPECT_DOUBLE_EQ(def.resolutionPct, 0.5);
+    EXPECT_EQ(def.backToBackRepeats, 50);
+    EXPECT_TRUE(def.learning);
 }
 
 // Streams 1 and 3 enabled; tx/rx line rates given.

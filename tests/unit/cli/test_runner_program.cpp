@@ -46,6 +46,10 @@ protected:
         ASSERT_FALSE(app::ReadCfgFile(dir_ + "/8.cfg", shortRun).error);
         shortRun.TestTime = 3;
         ASSERT_EQ(app::WriteCfgFile(dir_ + "/short.cfg", shortRun), 1);
+        app::TestConfig noMac = shortRun;
+        noMac.SA = {};
+        noMac.DA = {};
+        ASSERT_EQ(app::WriteCfgFile(dir_ + "/nomac.cfg", noMac), 1);
         // What a strict-priority DUT forwards of the example, and what a FIFO one does.
         write("sp.csv", rows({0, 0, 0, 0.67, 12.5, 12.5, 12.5, 12.5}, 8));
         write("fifo.csv", rows({6.33, 6.33, 6.33, 6.33, 6.33, 6.33, 6.33, 6.33}, 8));
@@ -81,7 +85,8 @@ TEST_F(RunnerProgram, HelpAndVersion) {
     EXPECT_EQ(help.out.rfind("Usage: qx250vt-qos run [--config FILE]", 0), 0u) << help.out;
     for (const char* word :
          {"verdict REPORT.csv --config FILE", "--tolerance PCT", "Exit status", "SIGTERM",
-          "sudo adduser $USER qx250vt", "also write a copy of the report"})
+          "sudo adduser $USER qx250vt", "also write a copy of the report",
+          "rfc2544 [--config FILE]", "--b2b-repeats N", "rfc2544: 0 when the benchmarks completed"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     const Result version = runner({"--version"});
     EXPECT_EQ(version.code, 0);
@@ -149,6 +154,29 @@ TEST_F(RunnerProgram, VerdictsOfSavedReports) {
          2,
          "",
          "qx250vt-qos: --time '2' is not a whole number of seconds in 5..3600\n"},
+        // Benchmarks that cannot run: refused before the tester is looked for.
+        {{"rfc2544", "--config", at("8.cfg"), "--sizes", "64,2000"},
+         2,
+         "",
+         "qx250vt-qos: " + dir_ + "/8.cfg: frame size 2000 is outside 64..1522 (tagged frames)\n"},
+        {{"rfc2544", "--config", at("8.cfg"), "--resolution", "0.001"},
+         2,
+         "",
+         "qx250vt-qos: " + dir_ + "/8.cfg: resolution 0.001 % is outside 0.01..100 % of line\n"},
+        {{"rfc2544", "--config", at("8.cfg"), "--resolution", "0"},
+         2,
+         "",
+         "qx250vt-qos: --resolution '0' is not a percentage above 0 and up to 100\n"},
+        {{"rfc2544", "--config", at("8.cfg"), "--trial", "0"},
+         2,
+         "",
+         "qx250vt-qos: --trial '0' is not a whole number of seconds in 1..3600\n"},
+        {{"rfc2544", "--config", at("nomac.cfg")},
+         2,
+         "",
+         "qx250vt-qos: " + dir_ +
+             "/nomac.cfg: no usable MAC addresses: source 00-00-00-00-00-00 and destination "
+             "00-00-00-00-00-00 must be two different unicast addresses\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
