@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace qx::app::bench {
 
@@ -46,6 +47,20 @@ struct Engine::Plan {
     std::optional<Direction> countersFor; // the direction the stream counters are set up for
 };
 
+class Engine::StepScope {
+public:
+    explicit StepScope(Engine& e) : e_(e) { ++e_.inStep_; }
+    ~StepScope() {
+        if (--e_.inStep_ == 0 && std::exchange(e_.stopPending_, false))
+            e_.stop();
+    }
+    StepScope(const StepScope&) = delete;
+    StepScope& operator=(const StepScope&) = delete;
+
+private:
+    Engine& e_;
+};
+
 Engine::Engine(stats::PortStatStore& stats, stats::SharedDecoderInputs& inputs, TesterApi& library,
                RunClock& clock, QObject* parent)
     : QObject(parent), stats_(stats), inputs_(inputs), library_(library), clock_(clock) {}
@@ -66,6 +81,7 @@ void Engine::after(int ms, void (Engine::*step)()) {
     cancelWait();
     wait_ = clock_.startTimer(ms, false, [this, step] {
         wait_ = 0;
+        const StepScope scope(*this);
         (this->*step)();
     });
 }
@@ -130,6 +146,7 @@ bool Engine::start(const Settings& settings, const TestConfig& cfg) {
         clock_.startTimer(kProgressMs, true, [this] { emit progress(elapsedMs(), estimatedMs_); });
     emit progress(0, estimatedMs_);
 
+    const StepScope scope(*this);
     library_.ChangeToPGMode();
     setupMedia();
     return true;
@@ -369,10 +386,16 @@ void Engine::closeJob(Job& job, bool complete) {
 }
 
 void Engine::stop() {
-    if (!busy())
+    if (!busy() || stopping_)
         return;
+    if (inStep_ > 0) {
+        stopPending_ = true;
+        return;
+    }
     cancelWait();
+    stopping_ = true;
     stopTester();
+    stopping_ = false;
     if (trialRunning_) {
         trialRunning_ = false;
         Trial t = current_;

@@ -103,6 +103,12 @@ private:
     std::unique_ptr<Plan> plan_;
     Trial current_;
     bool trialRunning_ = false;
+    // Library calls pump the event loop, so a stop can come while a step's calls are under way;
+    // it is then carried out once they are done, as the run engine does with a stop in set-up.
+    class StepScope;
+    int inStep_ = 0;
+    bool stopPending_ = false;
+    bool stopping_ = false; // the stop's own calls are under way
     QString lastError_;
     int64_t startMs_ = 0;
     int64_t lastElapsedMs_ = 0;

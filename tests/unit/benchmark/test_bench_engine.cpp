@@ -230,6 +230,56 @@ TEST(BenchEngine, StopMidTrialKeepsTheResultsSoFar) {
     EXPECT_TRUE(rig.library.calls.size() == 4);
 }
 
+// Library calls pump the event loop, so a stop (Ctrl+C, the Stop button) can come inside one: in
+// the set-up's media calls, while a trial's stream is programmed, while it is stopped, and a
+// second stop inside the stop's own calls. Each ends the run once, after the step's calls, with
+// the stop commands last and no timer left; a trial whose stream was started is kept as the cut
+// one.
+TEST(BenchEngine, StopInsideALibraryCall) {
+    struct Case {
+        const char* call;  // the call during which the stop comes
+        int nth;           // its nth time
+        size_t trialsKept; // trials in the results
+        const char* again; // a second stop, during this call of the stop, or null
+    };
+    const QStringList stopCalls = {"StopTx 1", "StopTx 2", "StopCounter 1", "StopCounter 2"};
+    for (const Case& c :
+         {Case{"SetFlowControl 1 0", 1, 0, nullptr},
+          Case{"FillTxPkt 1 #1 last len 1514", 1, 1, nullptr},
+          Case{"FillTxPkt 1 #1 last len 1514", 2, 2, nullptr}, Case{"StopTx 1", 1, 1, nullptr},
+          Case{"FillTxPkt 1 #1 last len 1514", 2, 2, "StopTx 2"}}) {
+        SCOPED_TRACE(std::string(c.call) + " #" + std::to_string(c.nth));
+        BenchRig rig;
+        Settings s = Short();
+        s.frameSizes = {1518};
+        int seen = 0;
+        bool stopping = false;
+        rig.library.onCall = [&](const QString& line) {
+            if (stopping && c.again != nullptr && line == QLatin1String(c.again))
+                rig.engine.stop();
+            if (!stopping && line.startsWith(QLatin1String(c.call)) && ++seen == c.nth) {
+                stopping = true;
+                rig.engine.stop();
+            }
+        };
+        ASSERT_TRUE(rig.engine.start(s, Config()));
+        rig.runToIdle();
+        ASSERT_TRUE(stopping);
+        EXPECT_EQ(rig.outcomes, std::vector<Outcome>{Outcome::Stopped});
+        ASSERT_GE(rig.library.calls.size(), 4);
+        EXPECT_EQ(rig.library.calls.mid(rig.library.calls.size() - 4), stopCalls);
+        EXPECT_EQ(rig.clock.activeTimers(), 0u);
+        const Results& r = rig.engine.results();
+        ASSERT_EQ(r.trials.size(), c.trialsKept);
+        if (!r.trials.empty()) {
+            EXPECT_TRUE(r.trials.back().stopped);
+        }
+        const auto calls = rig.library.calls.size();
+        rig.clock.advance(100'000);
+        EXPECT_EQ(rig.library.calls.size(), calls);
+    }
+}
+
 // A whole run of every test on a DUT of 80 % that passes bursts of a 64th of the longest: the
 // figures, and the run's duration on the manual clock (where commands take no time) against the
 // estimate made before it (the estimate's "expected" assumes just such a DUT).
