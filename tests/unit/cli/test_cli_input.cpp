@@ -105,7 +105,7 @@ TEST(CommandLine, BadLinesGiveOneClearLine) {
         {{"verdict", "r.csv", "--config", "a.cfg", "--demo"},
          "option --demo applies to run, not to verdict"},
         {{"verdict", "r.csv", "s.csv", "--config", "a.cfg"}, "unexpected argument 's.csv'"},
-        {{"rfc2544", "--sizes", "64,,128"}, "--sizes: '' is not a frame size in bytes"},
+        {{"rfc2544", "--sizes", "64,-128"}, "--sizes: '-128' is not a frame size in bytes"},
         {{"rfc2544", "--sizes", "64,1e3"}, "--sizes: '1e3' is not a frame size in bytes"},
         {{"rfc2544", "--tests", "throughput,jitter"},
          "--tests: 'jitter' is not throughput, latency, loss or b2b"},
