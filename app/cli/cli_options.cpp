@@ -104,7 +104,8 @@ std::optional<std::string> takeBenchOption(const std::string& arg, const std::st
     if (arg == "--loss-step")
         return percent(b.lossStepPct);
     if (arg == "--wait-after-stop")
-        return whole(0, 60000, "a whole number of milliseconds", b.waitAfterStopMs);
+        return whole(qx::app::bench::kMinWaitAfterStopMs, 60000, "a whole number of milliseconds",
+                     b.waitAfterStopMs);
     if (arg == "--latency-trials")
         return whole(1, 1000, "a number of trials", b.latencyTrials);
     if (arg == "--b2b-trial")

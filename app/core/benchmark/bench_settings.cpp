@@ -121,9 +121,11 @@ std::vector<std::string> Settings::validate(const TestConfig& cfg) const {
     if (trialSeconds < 1 || trialSeconds > kMaxTrialSeconds)
         bad.push_back("trial time " + std::to_string(trialSeconds) + " s is outside 1.." +
                       std::to_string(kMaxTrialSeconds) + " s");
-    if (waitAfterStopMs < 0 || waitAfterStopMs > kMaxWaitAfterStopMs)
-        bad.push_back("wait after stop " + std::to_string(waitAfterStopMs) + " ms is outside 0.." +
-                      std::to_string(kMaxWaitAfterStopMs) + " ms");
+    if (waitAfterStopMs < kMinWaitAfterStopMs || waitAfterStopMs > kMaxWaitAfterStopMs)
+        bad.push_back("wait after stop " + std::to_string(waitAfterStopMs) + " ms is outside " +
+                      std::to_string(kMinWaitAfterStopMs) + ".." +
+                      std::to_string(kMaxWaitAfterStopMs) +
+                      " ms (the tester reports its counters once a second)");
     if (searchesThroughput() && !(resolutionPct >= kMinResolutionPct && resolutionPct <= 100))
         bad.push_back("resolution " + Number(resolutionPct) + " % is outside " +
                       Number(kMinResolutionPct) + "..100 % of line");

@@ -32,6 +32,9 @@ inline constexpr int kMinFrameSize = 64;
 // The finest throughput resolution: a third of the tester's gap step near line rate at 1518 bytes;
 // it also keeps the search's longest path short.
 inline constexpr double kMinResolutionPct = 0.01;
+// The tester reports its counters once a second: after a shorter wait the last report read may
+// predate the stop and miss the frames still on their way through the DUT (counted as lost).
+inline constexpr int kMinWaitAfterStopMs = 1100;
 inline constexpr int kMaxFrameSize = 1518;
 inline constexpr int kVlanTagBytes = 4;
 

@@ -18,11 +18,12 @@ void checkError(const std::string& e) {
 }
 
 void checkBench(const app::bench::Settings& b) {
-    if (b.trialSeconds < 1 || b.trialSeconds > 3600 || b.waitAfterStopMs < 0 ||
-        b.waitAfterStopMs > 60000 || !(b.resolutionPct > 0) || b.resolutionPct > 100 ||
-        !(b.lossStepPct > 0) || b.lossStepPct > 100 || b.latencyTrials < 1 ||
-        b.latencyTrials > 1000 || b.backToBackSeconds < 1 || b.backToBackSeconds > 3600 ||
-        b.backToBackRepeats < 1 || b.backToBackRepeats > 1000)
+    if (b.trialSeconds < 1 || b.trialSeconds > 3600 ||
+        b.waitAfterStopMs < qx::app::bench::kMinWaitAfterStopMs || b.waitAfterStopMs > 60000 ||
+        !(b.resolutionPct > 0) || b.resolutionPct > 100 || !(b.lossStepPct > 0) ||
+        b.lossStepPct > 100 || b.latencyTrials < 1 || b.latencyTrials > 1000 ||
+        b.backToBackSeconds < 1 || b.backToBackSeconds > 3600 || b.backToBackRepeats < 1 ||
+        b.backToBackRepeats > 1000)
         std::abort();
     for (int s : b.frameSizes)
         if (s < 1 || s > 100000)

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     QMdiSubWindow* sub = addLongLivedChild(area, form);
     showChildAt(sub, kPlaceBenchmark);
     form->edtTrial->setValue(2);
-    form->edtWait->setValue(500);
+    form->edtWait->setValue(1100);
     form->edtLatencyTrials->setValue(3);
     form->edtBurstLength->setValue(1);
     form->edtBurstRepeats->setValue(2);

@@ -58,7 +58,7 @@ protected:
         // Short trials, as a user would type them.
         type(form->edtSizes, "64, 512 1518");
         type(form->edtTrial, "1");
-        type(form->edtWait, "200");
+        type(form->edtWait, "1100");
         type(form->edtLatencyTrials, "2");
         type(form->edtBurstLength, "1");
         type(form->edtBurstRepeats, "2");

@@ -112,7 +112,7 @@ int64_t WithCommands(int64_t tookMs, const Results& r) {
 Settings Short() {
     Settings s;
     s.trialSeconds = 1;
-    s.waitAfterStopMs = 500;
+    s.waitAfterStopMs = 1100;
     s.latencyTrials = 2;
     s.backToBackSeconds = 1;
     s.backToBackRepeats = 2;
@@ -168,11 +168,11 @@ TEST(BenchEngine, OneTrialsCalls) {
         "StopCounter 2",
     };
     EXPECT_EQ(rig.library.calls, expected);
-    // Learning lasts 2 s; the trial 1 s from its start to its stop; the wait after stop 0.5 s.
+    // Learning lasts 2 s; the trial 1 s from its start to its stop; the wait after stop 1.1 s.
     auto at = [&](int i) { return rig.callTimes[static_cast<size_t>(i)]; };
     EXPECT_EQ(at(9) - at(7), 2000);
     EXPECT_EQ(at(29) - at(28), 1000);
-    EXPECT_EQ(at(30) - at(29), 500);
+    EXPECT_EQ(at(30) - at(29), 1100);
     const Results& r = rig.engine.results();
     ASSERT_EQ(r.trials.size(), 1u);
     EXPECT_EQ(r.trials[0].lost, 0u);

@@ -208,6 +208,10 @@ TEST(Settings, RefusesBadValuesWithOneLineEach) {
         {"trial 0",
          [](Settings& s, TestConfig&) { s.trialSeconds = 0; },
          {"trial time 0 s is outside 1..3600 s"}},
+        {"wait after stop shorter than a report's period",
+         [](Settings& s, TestConfig&) { s.waitAfterStopMs = 500; },
+         {"wait after stop 500 ms is outside 1100..60000 ms (the tester reports its counters "
+          "once a second)"}},
         {"no test",
          [](Settings& s, TestConfig&) { s.throughput = s.latency = s.loss = s.backToBack = false; },
          {"no test chosen (throughput, latency, loss, b2b)"}},

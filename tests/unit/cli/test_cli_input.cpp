@@ -113,6 +113,8 @@ TEST(CommandLine, BadLinesGiveOneClearLine) {
         {{"rfc2544", "--resolution", "0"},
          "--resolution '0' is not a percentage above 0 and up to 100"},
         {{"rfc2544", "--direction", "a-c"}, "--direction 'a-c' is not a-b, b-a or both"},
+        {{"rfc2544", "--wait-after-stop", "500"},
+         "--wait-after-stop '500' is not a whole number of milliseconds in 1100..60000"},
         {{"rfc2544", "--time", "10"}, "option --time does not apply to rfc2544"},
         {{"rfc2544", "extra"}, "unexpected argument 'extra'"},
         {{"run", "--sizes", "64"}, "option --sizes applies to rfc2544 only"},
