@@ -56,7 +56,7 @@ BenchChart::BenchChart(Kind kind, QWidget* parent) : QCustomPlot(parent), kind_(
     titleFont.setBold(true);
     title_ = new QCPTextElement(this, QString::fromLatin1(TitleOf(kind)), titleFont);
     plotLayout()->addElement(0, 0, title_);
-    legend->setVisible(true);
+    legend->setVisible(false); // shown once it has a curve
     legend->setFont(QFont(font().family(), 7));
     legend->setIconSize(16, 8);
     legend->setRowSpacing(0);
@@ -91,6 +91,7 @@ void BenchChart::clearCurves() {
     curves_.clear();
     bars_.clear();
     lineRate_ = nullptr;
+    legend->setVisible(false); // an empty legend would show as a bare frame
 }
 
 QCPGraph* BenchChart::addCurve(const QString& name) {
@@ -134,6 +135,7 @@ void BenchChart::showResults(const Results& r) {
             break;
         }
     }
+    legend->setVisible(legend->itemCount() > 0);
     fitValueAxis();
     colourCurves();
 }
