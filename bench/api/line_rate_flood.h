@@ -36,11 +36,11 @@ inline void countForeign(const uint8_t* f, uint32_t len, uint32_t, uint32_t) {
 // captures through the capture helper as an ordinary user's program does (uid 0: root without
 // any capability, for comparison). False when it cannot.
 inline bool becomeBenchUser(const char* name) {
-    const char* spec = std::getenv("QX_BENCH_USER");
-    if (spec == nullptr || *spec == '\0')
+    const char* wanted = std::getenv("QX_BENCH_USER");
+    if (wanted == nullptr || *wanted == '\0')
         return true;
     unsigned uid = 0, gid = 0, group = 0;
-    if (std::sscanf(spec, "%u:%u:%u", &uid, &gid, &group) != 3) {
+    if (std::sscanf(wanted, "%u:%u:%u", &uid, &gid, &group) != 3) {
         std::fprintf(stderr, "%s: QX_BENCH_USER is not uid:gid:group\n", name);
         return false;
     }
