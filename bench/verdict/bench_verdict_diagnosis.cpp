@@ -11,7 +11,7 @@ using namespace qx;
 namespace {
 
 app::TestConfig example() {
-    std::vector<test::StreamSpec> streams = test::EightStreams();
+    std::vector<test::TestStream> streams = test::EightStreams();
     for (int i = 0; i < 8; ++i)
         streams[static_cast<size_t>(i)].len = i % 3 == 0 ? 64 : i % 3 == 1 ? 512 : 1518;
     return test::StreamsConfig(streams, 15, 0, 0);

@@ -10,7 +10,7 @@
 
 namespace qx::test {
 
-struct StreamSpec {
+struct TestStream {
     int cos;
     int len = 64;
     int gap = 96;
@@ -18,7 +18,7 @@ struct StreamSpec {
     bool enabled = true;
 };
 
-inline app::TestConfig StreamsConfig(const std::vector<StreamSpec>& streams, int rxUtil,
+inline app::TestConfig StreamsConfig(const std::vector<TestStream>& streams, int rxUtil,
                                      int tx = app::kMediaNWay100Full,
                                      int rx = app::kMediaNWay100Full) {
     app::TestConfig c;
@@ -38,8 +38,8 @@ inline app::TestConfig StreamsConfig(const std::vector<StreamSpec>& streams, int
 }
 
 // Eight streams with priorities 0..7, in that order.
-inline std::vector<StreamSpec> EightStreams(int len = 64) {
-    std::vector<StreamSpec> s;
+inline std::vector<TestStream> EightStreams(int len = 64) {
+    std::vector<TestStream> s;
     for (int i = 0; i < 8; ++i)
         s.push_back({i, len});
     return s;

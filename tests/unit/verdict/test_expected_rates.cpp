@@ -17,7 +17,7 @@ using qx::proto::WeightUnit;
 
 namespace {
 
-using S = test::StreamSpec;
+using S = test::TestStream;
 
 TestConfig config(const std::vector<S>& streams, int rxUtil, int rx) {
     return test::StreamsConfig(streams, rxUtil, app::kMediaNWay100Full, rx);

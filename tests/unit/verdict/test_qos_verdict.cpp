@@ -21,7 +21,7 @@ using qx::app::TestConfig;
 
 namespace {
 
-using S = test::StreamSpec;
+using S = test::TestStream;
 
 TestConfig config(const std::vector<S>& streams, int rxUtil, int tx = 7, int rx = 7) {
     TestConfig c = test::StreamsConfig(streams, rxUtil, tx, rx);

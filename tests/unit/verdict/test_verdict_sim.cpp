@@ -24,7 +24,7 @@ namespace et = qx::emu::test;
 
 namespace {
 
-using S = test::StreamSpec;
+using S = test::TestStream;
 
 TestConfig config(const std::vector<S>& streams, int rxUtil, int tx = 7, int rx = 7) {
     return test::StreamsConfig(streams, rxUtil, tx, rx);
