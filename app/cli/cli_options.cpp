@@ -31,20 +31,7 @@ std::optional<double> number(const std::string& s) {
     return v;
 }
 
-// Control characters as \xNN, so an error stays one line whatever the argument held.
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (const char c : s) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
-            q += hex;
-        } else {
-            q += c;
-        }
-    }
-    return q + "'";
-}
+using qx::app::bench::QuotedText;
 
 std::vector<std::string> commaItems(const std::string& text) {
     std::vector<std::string> items;
@@ -76,7 +63,7 @@ std::optional<std::string> takeBenchOption(const std::string& arg, const std::st
     auto whole = [&](long lo, long hi, const char* what, int& into) -> std::optional<std::string> {
         const auto v = wholeNumber(value);
         if (!v || *v < lo || *v > hi)
-            return arg + " " + quoted(value) + " is not " + what + " in " + std::to_string(lo) +
+            return arg + " " + QuotedText(value) + " is not " + what + " in " + std::to_string(lo) +
                    ".." + std::to_string(hi);
         into = static_cast<int>(*v);
         return std::nullopt;
@@ -84,7 +71,7 @@ std::optional<std::string> takeBenchOption(const std::string& arg, const std::st
     auto percent = [&](double& into) -> std::optional<std::string> {
         const auto v = number(value);
         if (!v || !(*v > 0) || *v > 100)
-            return arg + " " + quoted(value) + " is not a percentage above 0 and up to 100";
+            return arg + " " + QuotedText(value) + " is not a percentage above 0 and up to 100";
         into = *v;
         return std::nullopt;
     };
@@ -120,7 +107,7 @@ std::optional<std::string> takeBenchOption(const std::string& arg, const std::st
         else if (value == "both")
             b.directions = qx::app::bench::Directions::Both;
         else
-            return "--direction " + quoted(value) + " is not a-b, b-a or both";
+            return "--direction " + QuotedText(value) + " is not a-b, b-a or both";
         return std::nullopt;
     }
     o.csv = value; // --csv
@@ -148,7 +135,7 @@ std::optional<std::string> ParseTestList(const std::string& text, qx::app::bench
         else if (item == "b2b")
             b = true;
         else
-            return "--tests: " + quoted(item) + " is not throughput, latency, loss or b2b";
+            return "--tests: " + QuotedText(item) + " is not throughput, latency, loss or b2b";
     }
     s.throughput = t;
     s.latency = l;
@@ -183,7 +170,7 @@ std::variant<CliOptions, std::string> ParseCommandLine(const std::vector<std::st
                 break;
             }
             if (arg.size() > 1 && arg[0] == '-')
-                return "unknown option " + quoted(arg);
+                return "unknown option " + QuotedText(arg);
             positional.push_back(arg);
             continue;
         }
@@ -216,7 +203,7 @@ std::variant<CliOptions, std::string> ParseCommandLine(const std::vector<std::st
         if (arg != "--config" && arg != "--report" && arg != "--json" && arg != "--time" &&
             arg != "--tolerance" && arg != "--untagged-cos" && arg != "--dut" &&
             dutOption == kDutProfileOptions.end() && !isBenchOption(arg))
-            return "unknown option " + quoted(arg);
+            return "unknown option " + QuotedText(arg);
         if (!takeValue())
             return "option " + arg + " needs a value";
         if (value.empty())
@@ -237,18 +224,19 @@ std::variant<CliOptions, std::string> ParseCommandLine(const std::vector<std::st
         } else if (arg == "--time") {
             const auto t = wholeNumber(value);
             if (!t || *t < 5 || *t > 3600)
-                return "--time " + quoted(value) + " is not a whole number of seconds in 5..3600";
+                return "--time " + QuotedText(value) +
+                       " is not a whole number of seconds in 5..3600";
             o.testTime = static_cast<uint32_t>(*t);
         } else if (arg == "--tolerance") {
             const auto t = number(value);
             if (!t || !(*t > 0) || *t > 100)
-                return "--tolerance " + quoted(value) +
+                return "--tolerance " + QuotedText(value) +
                        " is not a percentage above 0 and up to 100";
             o.verdict.tolerancePct = *t;
         } else {
             const auto c = wholeNumber(value);
             if (!c || *c < 0 || *c > 7)
-                return "--untagged-cos " + quoted(value) + " is not a priority in 0..7";
+                return "--untagged-cos " + QuotedText(value) + " is not a priority in 0..7";
             o.verdict.untaggedPriority = static_cast<int>(*c);
             o.untaggedGiven = true;
         }
@@ -260,7 +248,7 @@ std::variant<CliOptions, std::string> ParseCommandLine(const std::vector<std::st
     if (command == "rfc2544") {
         o.command = Command::Rfc2544;
         if (positional.size() > 1)
-            return "unexpected argument " + quoted(positional[1]);
+            return "unexpected argument " + QuotedText(positional[1]);
         for (const std::string& g : given)
             if (!isBenchOption(g) && g != "--config" && g != "--json")
                 return "option " + g + " does not apply to rfc2544";
@@ -272,11 +260,11 @@ std::variant<CliOptions, std::string> ParseCommandLine(const std::vector<std::st
     if (command == "run") {
         o.command = Command::Run;
         if (positional.size() > 1)
-            return "unexpected argument " + quoted(positional[1]);
+            return "unexpected argument " + QuotedText(positional[1]);
         return o;
     }
     if (command != "verdict")
-        return "unknown command " + quoted(command) + ": give run, verdict or rfc2544";
+        return "unknown command " + QuotedText(command) + ": give run, verdict or rfc2544";
     o.command = Command::Verdict;
     for (const char* runOnly : {"--demo", "--report", "--time"})
         for (const std::string& g : given)
@@ -285,7 +273,7 @@ std::variant<CliOptions, std::string> ParseCommandLine(const std::vector<std::st
     if (positional.size() < 2)
         return "verdict needs a report file";
     if (positional.size() > 2)
-        return "unexpected argument " + quoted(positional[2]);
+        return "unexpected argument " + QuotedText(positional[2]);
     o.reportToJudge = positional[1];
     if (o.config.empty())
         return "verdict needs --config FILE, the configuration the report was run with";

@@ -29,13 +29,6 @@ std::string TestsText(const Settings& s) {
     return t;
 }
 
-std::string SizesText(const std::vector<int>& sizes) {
-    std::string t;
-    for (int s : sizes)
-        t += (t.empty() ? "" : ",") + std::to_string(s);
-    return t;
-}
-
 // The engine on Qt's clock in this thread's event loop, with the status line and the stop
 // signals.
 class BenchRun {
@@ -131,9 +124,10 @@ int RunRfc2544Command(const CliOptions& opts) {
                  "Estimated duration: at most %s; %s if the DUT loses no frame, about %s if it "
                  "loses frames above 80 %% of line\n",
                  cfgName.c_str(), TestsText(settings).c_str(),
-                 SizesText(settings.sizes(cfg)).c_str(), DirectionsName(settings.directions),
-                 settings.trialSeconds, DurationText(d.boundMs).c_str(),
-                 DurationText(d.shortestMs).c_str(), DurationText(d.expectedMs).c_str());
+                 FrameSizeListText(settings.sizes(cfg), ",").c_str(),
+                 DirectionsName(settings.directions), settings.trialSeconds,
+                 DurationText(d.boundMs).c_str(), DurationText(d.shortestMs).c_str(),
+                 DurationText(d.expectedMs).c_str());
     std::fflush(out);
 
     InstallStopSignals();

@@ -118,29 +118,32 @@ std::variant<std::vector<int>, std::string> ParseFrameSizeList(const std::string
         }
     }
     if (!take()) {
-        // Control characters shown as \xNN: the error stays one line whatever the text holds.
-        std::string shown;
-        for (char c : item) {
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
-                shown += hex;
-            } else {
-                shown += c;
-            }
-        }
-        return "'" + shown + "' is not a frame size in bytes";
+        return QuotedText(item) + " is not a frame size in bytes";
     }
     if (sizes.empty())
         return std::string("no frame size given");
     return sizes;
 }
 
-std::string FrameSizeListText(const std::vector<int>& sizes) {
+std::string FrameSizeListText(const std::vector<int>& sizes, const char* separator) {
     std::string t;
     for (int s : sizes)
-        t += (t.empty() ? "" : ", ") + std::to_string(s);
+        t += (t.empty() ? "" : separator) + std::to_string(s);
     return t;
+}
+
+std::string QuotedText(const std::string& text) {
+    std::string q = "'";
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
+            q += hex;
+        } else {
+            q += c;
+        }
+    }
+    return q + "'";
 }
 
 } // namespace qx::app::bench

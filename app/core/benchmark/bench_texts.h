@@ -32,6 +32,9 @@ std::array<std::string, kTrialColumns> TrialRowTexts(const Trial& t, bool withDi
 // bytes"). Whether a size suits the tester is Settings::validate's to say.
 std::variant<std::vector<int>, std::string> ParseFrameSizeList(const std::string& text);
 // "64, 128, 256"
-std::string FrameSizeListText(const std::vector<int>& sizes);
+std::string FrameSizeListText(const std::vector<int>& sizes, const char* separator = ", ");
+// 'text' in quotes with control characters as \xNN, so that a message quoting what a user gave
+// stays one line whatever it held.
+std::string QuotedText(const std::string& text);
 
 } // namespace qx::app::bench
